@@ -1,0 +1,1 @@
+#include "comun/marcador_dat.hpp"

@@ -1,0 +1,29 @@
+# Installs the Debian packages that are missing: as root with apt-get, else
+# through sudo, else it prints the one line to run and stops.
+# Usage (sourced): instalar_paquetes paquete...
+instalar_paquetes() {
+    local faltan=()
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || faltan+=("$p")
+    done
+    [ ${#faltan[@]} -eq 0 ] && return 0
+    echo "Installing: ${faltan[*]}"
+    local apt=(env DEBIAN_FRONTEND=noninteractive apt-get)
+    if [ "$(id -u)" -eq 0 ]; then
+        "${apt[@]}" update -q && "${apt[@]}" install -y -q --no-install-recommends "${faltan[@]}"
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo "${apt[@]}" update -q && sudo "${apt[@]}" install -y -q --no-install-recommends "${faltan[@]}"
+    else
+        echo "Some packages are missing. Run this as root, then try again:" >&2
+        echo "  apt-get install ${faltan[*]}" >&2
+        exit 1
+    fi
+}
+
+# What building and playing need.
+PAQUETES_JUEGO=(g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev console-setup-linux
+                xfonts-75dpi zlib1g-dev)
+# What the tests need besides.
+PAQUETES_PRUEBAS=(libgtest-dev libbenchmark-dev xvfb xauth xdotool sox imagemagick
+                  fonts-wine clang libclang-rt-14-dev)

@@ -1,0 +1,7 @@
+#include "plataforma/raton.hpp"
+
+namespace plataforma {
+
+void Raton::interrupcion(Registros&) {}
+
+}  // namespace plataforma

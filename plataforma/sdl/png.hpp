@@ -1,0 +1,25 @@
+// PNG files of the emulated screen (F12 screenshots, the tests' golden screens).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace plataforma {
+
+class Video;
+
+struct ImagenRgb {
+    int ancho = 0, alto = 0;
+    std::vector<std::uint32_t> pixeles;  // 0xRRGGBB, row by row
+    std::uint32_t en(int x, int y) const { return pixeles[std::size_t(y) * ancho + x]; }
+    bool operator==(const ImagenRgb&) const = default;
+};
+
+// The screen's content exactly: its pixels in the palette's colours.
+ImagenRgb imagen_de(const Video& v);
+bool guardar_png(const std::filesystem::path& archivo, const ImagenRgb& imagen);
+std::optional<ImagenRgb> leer_png(const std::filesystem::path& archivo);
+
+}  // namespace plataforma
