@@ -15,7 +15,12 @@ int main() {
 
     system("cls");
     printf("\n\n\n\n\t\t QUIERES SONIDO  (0) PARA ANULARLO");
-    scanf("%d", &sonido);
+    // An answer that is not a number leaves the game silent, and the rest of
+    // that line is dropped so that it does not become a champion's name.
+    if (scanf("%d", &sonido) != 1) {
+        sonido = 0;
+        descarta_entrada();
+    }
     presen(sonido);
     system("type leeme.doc");
     getch();
