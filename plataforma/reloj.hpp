@@ -1,19 +1,53 @@
 // The machine's time: the C library's clock() and the pace at which the
 // emulated PC runs (its drawing and its calls cost machine time, and machine
 // time is held to the wall clock).
+//
+// The game has no timer: its loops run as fast as the drawing and the mouse
+// calls allow. So the machine has a speed, like the PCs it was written for:
+// every drawing operation costs machine time in proportion to the pixels it
+// writes, every interrupt and console write a fixed cost. Machine time is kept
+// on the host's clock and never runs more than a few ms ahead of it (the host
+// then sleeps and presents) nor more than a few ms behind (after a wait for a
+// key or a slow host it picks up at the host's time: no burst to catch up).
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace plataforma {
 
 class Maquina;
 
+// The speed of the machine in percent of the default pace, from the
+// environment variable QUIMPO_VELOCIDAD: a whole number from 0 (no limit) to
+// 10000. Unset or empty gives 100; anything else gets one line on stderr and
+// 100. The host start-up calls this once and puts it into Opciones::velocidad.
+int velocidad_del_entorno();
+// The parse alone: the speed that `texto` names, or nothing when it is not a
+// whole number from 0 to 10000 (blanks around the digits are allowed).
+std::optional<int> velocidad_de(std::string_view texto);
+
 class Reloj {
-public:
+  public:
+    // The pace at 100 %: a first-stage frame step of a match (the target image
+    // 58 x 40, the bottom strip 639 x 21, the cannon 25 x 19, two missile
+    // pixels: five drawing operations, 16,216 pixels, and two mouse calls)
+    // costs 1/120 s, the pace of the PCs that the game was written for.
+    static constexpr std::int64_t ns_por_pixel = 505;
+    static constexpr std::int64_t ns_por_dibujo = 20'000;   // fixed cost of a drawing operation
+    static constexpr std::int64_t ns_por_llamada = 20'000;  // an interrupt or a console write
+    // How far machine time may run ahead of the host's clock before the machine
+    // sleeps, and how far it may fall behind before it gives up catching up.
+    static constexpr std::int64_t adelanto_max_us = 4'000;
+    static constexpr std::int64_t atraso_max_us = 10'000;
+
+    // The program starts when the machine is built: clock() is 0 then.
     explicit Reloj(Maquina& m);
 
-    // Milliseconds since the program started.
+    // Milliseconds since the program started, on the host's clock. A read that
+    // finds the same value as the read just before it (a busy wait) yields: the
+    // host keeps its window alive and the machine sleeps to the next tick.
     std::int32_t clock();
     // Charges the machine for an operation that wrote `pixeles` pixels.
     void gastar_dibujo(std::int64_t pixeles);
@@ -22,8 +56,25 @@ public:
     // After a wait for input: machine time resumes at wall time.
     void reanudar();
 
-private:
+    // Machine time, in microseconds on the host's clock, brought up to the
+    // host's time when it had fallen too far behind. Speaker changes are
+    // stamped with it.
+    std::int64_t ahora_us();
+    // Machine time as it stands (for tests).
+    std::int64_t tiempo_us() const { return t_ns_ / 1000; }
+    // The machine did something else than read the clock (a port access): the
+    // next read is not part of a busy wait.
+    void actividad() { repetida_ = false; }
+
+  private:
+    void gastar(std::int64_t ns);
+    void seguir_al_anfitrion();
+
     Maquina& m_;
+    std::int64_t inicio_us_;   // the host's time when the program started
+    std::int64_t t_ns_;        // machine time, on the host's clock
+    std::int32_t ultima_ = 0;  // the value of the last clock() read
+    bool repetida_ = false;    // the last thing done was a clock() read
 };
 
 }  // namespace plataforma

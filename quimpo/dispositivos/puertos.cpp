@@ -11,8 +11,14 @@ void int33(registros* r) {
     maquina().int33(regs);
     *r = {regs.ax, regs.bx, regs.cx, regs.dx};
 }
-void outp(std::uint16_t puerto, std::uint8_t valor) { maquina().outp(puerto, valor); }
-std::uint8_t inp(std::uint16_t puerto) { return maquina().inp(puerto); }
-std::int32_t clock() { return maquina().reloj.clock(); }
+void outp(std::uint16_t puerto, std::uint8_t valor) {
+    maquina().outp(puerto, valor);
+}
+std::uint8_t inp(std::uint16_t puerto) {
+    return maquina().inp(puerto);
+}
+std::int32_t clock() {
+    return maquina().reloj.clock();
+}
 
 }  // namespace quimpo
