@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "plataforma/teclado.hpp"
+#include "plataforma/video.hpp"
+
 namespace plataforma {
 
 class Maquina;
@@ -18,9 +21,12 @@ public:
 
     explicit Consola(Maquina& m) : m_(m) {}
 
-    // The cursor, rows and columns counted from 0.
+    // The cursor, rows and columns counted from 0. After a cell written into
+    // the last column by escribir_celdas the cursor stays there until the next
+    // character, which goes on at the start of the next row.
     int fila() const { return fila_; }
-    int columna() const { return columna_; }
+    int columna() const { return columna_ < Video::columnas ? columna_ : Video::columnas - 1; }
+    // Moves the cursor, clamped to the screen of the current mode.
     void poner_cursor(int fila, int columna);
 
     // Console output (the C library's formatted output lands here): control
@@ -29,14 +35,19 @@ public:
     // and the screen scrolls at the bottom row.
     void escribir(std::string_view bytes);
     // Paints text cells from the cursor in `color` (the graphics library's
-    // _outtext): every byte is a glyph but \n, which starts the next row.
+    // _outtext): every byte is a glyph but \n, which starts the next row. Text
+    // past column 80 goes on at column 1 of the next row; the screen scrolls
+    // when that row is below the last.
     void escribir_celdas(std::string_view bytes, std::uint8_t color);
     // Screen cleared (by a mode set or "cls"): the cursor goes home, and any
     // half-read escape sequence is forgotten.
     void inicio();
 
     // Standard input: the next byte, reading (and echoing) a whole line from the
-    // keyboard when the buffer is empty. A line ends with '\n'.
+    // keyboard when the buffer is empty. A line ends with '\n'. The line editor
+    // is DOS's: characters are echoed at the cursor, Backspace takes the last
+    // one back, Enter ends the line; at most largo_linea characters, other
+    // control and extended keys are ignored.
     int leer_caracter();
     // Puts the last byte read back (C's ungetc).
     void devolver_caracter(int c);
@@ -52,11 +63,19 @@ public:
 private:
     void avanzar_linea();
     void leer_linea();
+    Tecla leer_tecla();
+    // One byte of console output, control characters and escape sequences acted on.
+    void poner(std::uint8_t b);
+    // One cell painted at the cursor, which moves on (wrapping at once, as the
+    // BIOS teletype does, when `ajustar_ya`; else at the next character).
+    void celda(std::uint8_t b, std::uint8_t color, bool ajustar_ya);
+    void terminar_escape(std::uint8_t final);
 
     Maquina& m_;
-    int fila_ = 0, columna_ = 0;
-    std::string escape_;  // an escape sequence being collected
+    int fila_ = 0, columna_ = 0;  // columna_ is Video::columnas while a wrap is owed
+    std::string escape_;  // the parameters of an escape sequence being collected
     bool en_escape_ = false;
+    bool corchete_ = false;  // the sequence has its "[" (a control sequence)
     std::string entrada_;
     std::size_t leido_ = 0;
     int segunda_ = -1;  // scan code owed by getch after a 0 / 0xE0

@@ -1,9 +1,114 @@
+// The command interpreter of the emulated PC. It knows the two internal
+// commands the programs give it, answers anything else the way DOS answers an
+// unknown command, and never hands anything to the host's own shell.
 #include "plataforma/interprete.hpp"
 
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "plataforma/cp437.hpp"
 #include "plataforma/maquina.hpp"
 
 namespace plataforma {
 
-int Interprete::ejecutar(std::string_view) { return 1; }
+namespace {
+
+// Its messages, in CP437, each on a line of its own.
+constexpr std::string_view orden_incorrecta = "Comando o nombre de archivo incorrecto\n";
+constexpr std::string_view archivo_no_encontrado = "No se encuentra el archivo\n";
+constexpr std::string_view falta_parametro = "Falta un par\xA0metro requerido\n";
+constexpr std::string_view acceso_denegado = "Acceso denegado\n";
+
+constexpr std::uint8_t fin_de_archivo = 0x1A;  // Ctrl-Z ends a text file
+
+bool blanco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view recortar(std::string_view s) {
+    while (!s.empty() && blanco(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blanco(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+char minuscula(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool igual_sin_caja(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return minuscula(x) == minuscula(y); });
+}
+
+// The file of the current directory that DOS would find by `nombre`: letters
+// match whatever their case (an exact match first).
+std::optional<std::filesystem::path> buscar(const std::filesystem::path& carpeta, std::string_view nombre) {
+    std::error_code e;
+    const auto exacto = carpeta / std::string(nombre);
+    if (std::filesystem::is_regular_file(exacto, e)) return exacto;
+    std::filesystem::directory_iterator it(carpeta, e), fin;
+    for (; !e && it != fin; it.increment(e)) {
+        const std::string otro = it->path().filename().string();
+        if (igual_sin_caja(otro, nombre) && it->is_regular_file(e)) return it->path();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int Interprete::ejecutar(std::string_view orden) {
+    orden = recortar(orden);
+    if (orden.empty()) return 0;
+    std::size_t corte = 0;
+    while (corte < orden.size() && !blanco(orden[corte])) ++corte;
+    const std::string_view comando = orden.substr(0, corte);
+    std::string_view argumento = recortar(orden.substr(corte));
+
+    if (igual_sin_caja(comando, "cls")) {
+        m_.video.borrar();
+        m_.consola.inicio();
+        m_.sincronizar();
+        return 0;
+    }
+    if (igual_sin_caja(comando, "type")) {
+        // One file name; anything after it is ignored.
+        std::size_t fin = 0;
+        while (fin < argumento.size() && !blanco(argumento[fin])) ++fin;
+        argumento = argumento.substr(0, fin);
+        if (argumento.empty()) {
+            m_.consola.escribir(falta_parametro);
+            return 1;
+        }
+        // Only plain names of the current directory: no drive, no folder, no
+        // way up out of it.
+        if (argumento.find_first_of("/\\:") != std::string_view::npos ||
+            argumento.find("..") != std::string_view::npos) {
+            m_.consola.escribir(acceso_denegado);
+            return 1;
+        }
+        // The host's file names are UTF-8.
+        const auto ruta = buscar(m_.opciones.carpeta, cp437::a_utf8(argumento));
+        std::ifstream f;
+        if (ruta) f.open(*ruta, std::ios::binary);
+        if (!f) {
+            m_.consola.escribir(archivo_no_encontrado);
+            return 1;
+        }
+        // Line by line, so that the listing scrolls by.
+        std::string linea;
+        char ch;
+        while (f.get(ch)) {
+            if (std::uint8_t(ch) == fin_de_archivo) break;
+            linea.push_back(ch);
+            if (ch == '\n' || linea.size() >= 4096) {
+                m_.consola.escribir(linea);
+                linea.clear();
+            }
+        }
+        if (!linea.empty()) m_.consola.escribir(linea);
+        return 0;
+    }
+    m_.consola.escribir(orden_incorrecta);
+    return 1;
+}
 
 }  // namespace plataforma

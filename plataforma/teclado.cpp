@@ -38,8 +38,8 @@ Tecla tecla_especial(Especial e) {
         case Especial::f8: return {0, 0x42};
         case Especial::f9: return {0, 0x43};
         case Especial::f10: return {0, 0x44};
-        case Especial::f11: return {0xE0, 0x85};
-        case Especial::f12: return {0xE0, 0x86};
+        case Especial::f11: return {0, 0x85};
+        case Especial::f12: return {0, 0x86};
         case Especial::arriba: return {0xE0, 0x48};
         case Especial::abajo: return {0xE0, 0x50};
         case Especial::izquierda: return {0xE0, 0x4B};

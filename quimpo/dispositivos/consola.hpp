@@ -12,7 +12,9 @@ std::int16_t getch();
 // Formatted output to the console, with C's conversions.
 std::int16_t printf(const char* formato, ...);
 // Formatted input from the standard input's line buffer, with C's semantics
-// for the conversions the game uses: %d (into a 16-bit int), %s and %Ns.
+// for the conversions the game uses: %d and %hd (into a 16-bit int), %s and
+// %Ns (one word, at most N characters), %c; it returns how many it assigned.
+// There is no end of file: a read past the typed line waits for the next one.
 std::int16_t scanf(const char* formato, ...);
 // Drops whatever typed input is still waiting in the standard input.
 void descarta_entrada();
