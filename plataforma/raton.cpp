@@ -22,7 +22,12 @@ void Raton::interrupcion(Registros& r) {
     // host take its events (the pointer among them).
     m_.reloj.gastar_llamada();
     m_.sincronizar();
-    if (!instalado_) return;
+    const Registros entrada = r;
+    if (instalado_) funcion(r);
+    if (monitor) monitor(entrada, r);
+}
+
+void Raton::funcion(Registros& r) {
     muestrear();
     switch (r.ax) {
         case 0:

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "plataforma/anfitrion.hpp"
 
@@ -31,6 +32,10 @@ class Raton {
     // The host draws its arrow when this is 0 (or more).
     int visibilidad() const { return visibilidad_; }
 
+    // Watches the bus: called after every call with the registers as they came
+    // in and as they go back (the bench and the tests record the traffic).
+    std::function<void(const Registros& entrada, const Registros& salida)> monitor;
+
     // Takes the host pointer's state now, so that no button release between
     // two calls is missed (the host may call this at its sync points).
     void muestrear();
@@ -46,6 +51,7 @@ class Raton {
     int mickeys_y() const { return mickeys_y_; }
 
   private:
+    void funcion(Registros& r);
     void reiniciar(Registros& r);
     // The position as the program sees it: the host's pointer unless function
     // 4 set one since it last moved, clamped to the range.

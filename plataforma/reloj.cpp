@@ -54,7 +54,7 @@ std::int32_t Reloj::clock() {
     }
     auto leer = [&] { return static_cast<std::int32_t>((h - inicio_us_) / 1000); };
     std::int32_t valor = leer();
-    if (repetida_ && valor == ultima_) {
+    if (repetida_ && valor == ultima_ && ++repeticiones_ >= 2) {
         // A busy wait: nothing will change before the next tick, so let the
         // host keep its window alive and sleep until then.
         m_.sincronizar();
@@ -63,6 +63,7 @@ std::int32_t Reloj::clock() {
         valor = leer();
     }
     t_ns_ = std::max(t_ns_, h * 1000);
+    if (!repetida_ || valor != ultima_) repeticiones_ = 0;
     ultima_ = valor;
     repetida_ = true;
     return valor;

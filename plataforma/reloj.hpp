@@ -45,9 +45,11 @@ class Reloj {
     // The program starts when the machine is built: clock() is 0 then.
     explicit Reloj(Maquina& m);
 
-    // Milliseconds since the program started, on the host's clock. A read that
-    // finds the same value as the read just before it (a busy wait) yields: the
-    // host keeps its window alive and the machine sleeps to the next tick.
+    // Milliseconds since the program started, on the host's clock. Reads one
+    // after the other that keep finding the same value are a busy wait: from
+    // the third on, a read yields (the host keeps its window alive and the
+    // machine sleeps to the next tick). So a wait of 0 takes no time, and a
+    // wait of n ms takes n ms and about n yields.
     std::int32_t clock();
     // Charges the machine for an operation that wrote `pixeles` pixels.
     void gastar_dibujo(std::int64_t pixeles);
@@ -75,6 +77,7 @@ class Reloj {
     std::int64_t t_ns_;        // machine time, on the host's clock
     std::int32_t ultima_ = 0;  // the value of the last clock() read
     bool repetida_ = false;    // the last thing done was a clock() read
+    int repeticiones_ = 0;     // reads before this one that found the same value
 };
 
 }  // namespace plataforma

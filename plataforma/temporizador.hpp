@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace plataforma {
 
@@ -24,6 +25,15 @@ class Temporizador {
     void salida(std::uint16_t puerto, std::uint8_t valor);
     std::uint8_t entrada(std::uint16_t puerto);
 
+    // Watches the bus: called for every port access, reads with the value
+    // they found (the tests record the traffic).
+    struct AccesoPuerto {
+        bool salida;
+        std::uint16_t puerto;
+        std::uint8_t valor;
+    };
+    std::function<void(const AccesoPuerto&)> monitor;
+
     // The tone the speaker sounds now, in hertz; 0 when silent.
     double frecuencia() const;
     // Channel 2's divisor as last loaded (65536 for a count of 0).
@@ -33,6 +43,7 @@ class Temporizador {
     // How channel 2 takes its count (bits 5-4 of the control word).
     enum class Acceso : std::uint8_t { latch = 0, bajo = 1, alto = 2, bajo_alto = 3 };
 
+    std::uint8_t leer(std::uint16_t puerto);
     void cargar(std::uint32_t cuenta);
     void avisar();
 

@@ -1,0 +1,48 @@
+// A small host with a virtual clock for the tests of the machine's devices:
+// its pointer is whatever the test sets, its time moves only when the machine
+// sleeps (or when the test makes it a slow host), and it records the speaker.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#include "plataforma/maquina.hpp"
+
+namespace prueba {
+
+class AnfitrionVirtual : public plataforma::Anfitrion {
+  public:
+    std::int64_t t_us = 0;
+    plataforma::EstadoPuntero puntero_{};
+    int botones = 3;
+    // A slow host: every sleep overshoots, every sync point takes time.
+    std::int64_t exceso_dormir_us = 0;
+    std::int64_t coste_sincronizar_us = 0;
+
+    int dormidas = 0, sincronizadas = 0;
+    struct Cambio {
+        std::int64_t t_us;
+        double hz;
+    };
+    std::vector<Cambio> altavoz_;
+
+    std::int64_t ahora_us() override { return t_us; }
+    void dormir_hasta(plataforma::Maquina&, std::int64_t hasta_us) override {
+        ++dormidas;
+        if (hasta_us > t_us) t_us = hasta_us;
+        t_us += exceso_dormir_us;
+    }
+    void sincronizar(plataforma::Maquina&) override {
+        ++sincronizadas;
+        t_us += coste_sincronizar_us;
+    }
+    void esperar_tecla(plataforma::Maquina&) override {
+        throw std::logic_error("this test types no keys");
+    }
+    plataforma::EstadoPuntero puntero(const plataforma::Maquina&) override { return puntero_; }
+    int botones_puntero() const override { return botones; }
+    void altavoz(std::int64_t t, double hz) override { altavoz_.push_back({t, hz}); }
+};
+
+}  // namespace prueba

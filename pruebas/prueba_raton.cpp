@@ -1,0 +1,373 @@
+// The mouse: the game's wrappers and the driver behind interrupt 33h.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "plataforma/fuente_vga.hpp"
+#include "plataforma/maquina.hpp"
+#include "plataforma/sdl/png.hpp"
+#include "pruebas/anfitrion_virtual.hpp"
+#include "pruebas/banco/banco.hpp"
+#include "quimpo/dispositivos/consola.hpp"
+#include "quimpo/dispositivos/grafico.hpp"
+#include "quimpo/dispositivos/raton.hpp"
+
+namespace {
+
+using plataforma::Registros;
+
+std::string ver_registros(const Registros& r) {
+    char t[64];
+    std::snprintf(t, sizeof t, "AX=%04X BX=%04X CX=%04X DX=%04X", r.ax, r.bx, r.cx, r.dx);
+    return t;
+}
+
+// A machine in mode 18 with the host's pointer at hand and every interrupt 33h
+// call recorded.
+class Raton : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m.grafico.poner_modo(18);
+        m.raton.monitor = [this](const Registros& e, const Registros& s) {
+            llamadas.push_back({e, s});
+        };
+    }
+    Registros llamar(Registros r) {
+        m.int33(r);
+        return r;
+    }
+    void puntero(int x, int y, unsigned botones = 0) { host.puntero_ = {x, y, botones}; }
+
+    struct Llamada {
+        Registros entrada, salida;
+    };
+    prueba::AnfitrionVirtual host;
+    plataforma::Maquina m{host};
+    plataforma::MaquinaActual actual{m};
+    std::vector<Llamada> llamadas;
+};
+
+// Each wrapper, in the order of the rows: what reaches the driver, what comes
+// back, and what the wrapper makes of it. The host's pointer stands at
+// (123, 45) with the left and middle buttons down.
+TEST_F(Raton, TraficoDeLosEnvoltorios) {
+    puntero(123, 45, 1 | 4);
+    using R = std::vector<int>;
+    std::int16_t x = -1, y = -1;
+    struct Fila {
+        const char* envoltorio;
+        std::function<R()> llamar;
+        Registros entrada, salida;
+        R resultado;
+    };
+    const std::vector<Fila> tabla = {
+        {"instala",
+         [] {
+             quimpo::instala();
+             return R{};
+         },
+         {0, 0, 0, 0},
+         {0xFFFF, 3, 0, 0},
+         {}},
+        {"ver",
+         [&] {
+             quimpo::ver();
+             return R{m.raton.visibilidad()};
+         },
+         {1, 1, 1, 1},
+         {1, 1, 1, 1},
+         {0}},
+        {"oculta",
+         [&] {
+             quimpo::oculta();
+             return R{m.raton.visibilidad()};
+         },
+         {2, 2, 2, 2},
+         {2, 2, 2, 2},
+         {-1}},
+        {"pos",
+         [&] {
+             quimpo::pos(&x, &y);
+             return R{x, y};
+         },
+         {3, 0, 0, 0},
+         {3, 5, 123, 45},
+         {123, 45}},
+        {"der", [] { return R{quimpo::der()}; }, {3, 0, 0, 0}, {3, 5, 123, 45}, {0}},
+        {"izq", [] { return R{quimpo::izq()}; }, {3, 0, 0, 0}, {3, 5, 123, 45}, {1}},
+        {"cen", [] { return R{quimpo::cen()}; }, {3, 0, 0, 0}, {3, 5, 123, 45}, {4}},
+        // BX 1 asks for the right button's releases (none); AX bit 0 is the left button.
+        {"solizq", [] { return R{quimpo::solizq()}; }, {6, 1, 0, 0}, {5, 0, 0, 0}, {1}},
+        {"sensi",
+         [&] {
+             quimpo::sensi();
+             return R{m.raton.mickeys_x(), m.raton.mickeys_y()};
+         },
+         {15, 0, 30, 60},
+         {15, 0, 30, 60},
+         {30, 60}},
+        {"poner",
+         [] {
+             quimpo::poner(100, 200);
+             return R{};
+         },
+         {4, 0, 100, 200},
+         {4, 0, 100, 200},
+         {}},
+        // The host's pointer has not moved since: the set position holds.
+        {"pos",
+         [&] {
+             quimpo::pos(&x, &y);
+             return R{x, y};
+         },
+         {3, 0, 0, 0},
+         {3, 5, 100, 200},
+         {100, 200}},
+        // Given the wrong way round, the range is taken the right way round.
+        {"maxhor",
+         [] {
+             quimpo::maxhor(20, 10);
+             return R{};
+         },
+         {7, 0, 20, 10},
+         {7, 0, 20, 10},
+         {}},
+        {"maxver",
+         [] {
+             quimpo::maxver(-30, 40);
+             return R{};
+         },
+         {8, 0, 0xFFE2, 40},
+         {8, 0, 0xFFE2, 40},
+         {}},
+        {"pos",
+         [&] {
+             quimpo::pos(&x, &y);
+             return R{x, y};
+         },
+         {3, 0, 0, 0},
+         {3, 5, 20, 40},
+         {20, 40}},
+    };
+    for (const auto& f : tabla) {
+        SCOPED_TRACE(f.envoltorio);
+        llamadas.clear();
+        EXPECT_EQ(f.llamar(), f.resultado);
+        ASSERT_EQ(llamadas.size(), 1u);
+        EXPECT_EQ(ver_registros(llamadas[0].entrada), ver_registros(f.entrada));
+        EXPECT_EQ(ver_registros(llamadas[0].salida), ver_registros(f.salida));
+    }
+}
+
+TEST_F(Raton, CadaBotonConLosDemasPulsados) {
+    quimpo::instala();
+    for (unsigned b = 0; b < 8; ++b) {
+        SCOPED_TRACE("buttons " + std::to_string(b));
+        puntero(10, 10, b);
+        EXPECT_EQ(quimpo::izq(), (b & 1) ? 1 : 0);
+        EXPECT_EQ(quimpo::der(), (b & 2) ? 2 : 0);
+        EXPECT_EQ(quimpo::cen(), (b & 4) ? 4 : 0);
+    }
+}
+
+TEST_F(Raton, SinDriverTodoQuedaIgual) {
+    m.raton.instalado(false);
+    puntero(300, 200, 7);
+    const std::uint16_t funciones[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 15, 0x24};
+    for (std::uint16_t f : funciones) {
+        SCOPED_TRACE("function " + std::to_string(f));
+        const Registros r{f, 0x1234, 0x5678, 0x9ABC};
+        const auto antes = m.reloj.tiempo_us();
+        const int sincronizadas = host.sincronizadas;
+        EXPECT_EQ(ver_registros(llamar(r)), ver_registros(r));
+        // The call still takes its time and is still a sync point.
+        EXPECT_EQ(m.reloj.tiempo_us() - antes, plataforma::Reloj::ns_por_llamada / 1000);
+        EXPECT_EQ(host.sincronizadas, sincronizadas + 1);
+    }
+}
+
+TEST_F(Raton, ReinicioDiceLosBotonesDelAnfitrion) {
+    for (int botones : {3, 2, 1}) {
+        host.botones = botones;
+        const Registros r = llamar({0, 0, 0, 0});
+        EXPECT_EQ(r.ax, 0xFFFF);
+        EXPECT_EQ(r.bx, botones);
+    }
+    host.botones = 0;  // a driver with no mouse behind it
+    EXPECT_EQ(llamar({0, 0, 0, 0}).ax, 0);
+}
+
+TEST_F(Raton, ReinicioDejaElEstadoDeLaModalidad) {
+    llamar({1, 0, 0, 0});
+    llamar({1, 0, 0, 0});
+    llamar({7, 0, 100, 200});
+    llamar({8, 0, 100, 200});
+    llamar({0, 0, 0, 0});
+    EXPECT_EQ(m.raton.visibilidad(), -1);
+    EXPECT_EQ(m.raton.rango_x().min, 0);
+    EXPECT_EQ(m.raton.rango_x().max, 639);
+    EXPECT_EQ(m.raton.rango_y().max, 479);
+    // The pointer is absolute: after the reset the host's pointer is where
+    // the position is, anywhere on the screen.
+    puntero(5, 470);
+    Registros r = llamar({3, 0, 0, 0});
+    EXPECT_EQ(r.cx, 5);
+    EXPECT_EQ(r.dx, 470);
+    // In the text mode the screen is 640 x 400.
+    m.grafico.poner_modo(-1);
+    llamar({0, 0, 0, 0});
+    EXPECT_EQ(m.raton.rango_y().max, 399);
+    puntero(700, 470);
+    r = llamar({3, 0, 0, 0});
+    EXPECT_EQ(r.cx, 639);
+    EXPECT_EQ(r.dx, 399);
+}
+
+TEST_F(Raton, VisibilidadNoPasaDeCero) {
+    llamar({0, 0, 0, 0});
+    llamar({1, 0, 0, 0});
+    llamar({1, 0, 0, 0});
+    EXPECT_EQ(m.raton.visibilidad(), 0);
+    llamar({2, 0, 0, 0});
+    llamar({2, 0, 0, 0});
+    EXPECT_EQ(m.raton.visibilidad(), -2);
+    llamar({1, 0, 0, 0});
+    EXPECT_EQ(m.raton.visibilidad(), -1);
+}
+
+TEST_F(Raton, PosicionFijadaHastaQueElPunteroSeMueve) {
+    llamar({0, 0, 0, 0});
+    puntero(50, 60);
+    llamar({3, 0, 0, 0});
+    llamar({4, 0, 900, 0xFFFF});  // clamped to the screen: (639, 0)
+    Registros r = llamar({3, 0, 0, 0});
+    EXPECT_EQ(r.cx, 639);
+    EXPECT_EQ(r.dx, 0);
+    r = llamar({3, 0, 0, 0});
+    EXPECT_EQ(r.cx, 639);
+    puntero(51, 60);
+    r = llamar({3, 0, 0, 0});
+    EXPECT_EQ(r.cx, 51);
+    EXPECT_EQ(r.dx, 60);
+}
+
+TEST_F(Raton, SueltasDeCadaBoton) {
+    llamar({0, 0, 0, 0});
+    auto paso = [&](int x, int y, unsigned b) {
+        puntero(x, y, b);
+        llamar({3, 0, 0, 0});
+    };
+    paso(10, 20, 1);
+    paso(11, 21, 0);  // left released at (11, 21)
+    paso(12, 22, 3);
+    paso(13, 23, 2);  // left released at (13, 23)
+    paso(14, 24, 2);
+    Registros r = llamar({6, 0, 0, 0});
+    EXPECT_EQ(r.ax, 2);  // the status now: right down
+    EXPECT_EQ(r.bx, 2);
+    EXPECT_EQ(r.cx, 13);
+    EXPECT_EQ(r.dx, 23);
+    r = llamar({6, 0, 0, 0});
+    EXPECT_EQ(r.bx, 0);  // counted since the last call
+    EXPECT_EQ(r.cx, 13);
+    // The release is seen by the call that finds the button up.
+    puntero(30, 40, 0);
+    r = llamar({6, 1, 0, 0});
+    EXPECT_EQ(r.ax, 0);
+    EXPECT_EQ(r.bx, 1);
+    EXPECT_EQ(r.cx, 30);
+    EXPECT_EQ(r.dx, 40);
+}
+
+TEST_F(Raton, DosBotonesNoTienenCentro) {
+    host.botones = 2;
+    llamar({0, 0, 0, 0});
+    puntero(1, 1, 7);
+    EXPECT_EQ(llamar({3, 0, 0, 0}).bx, 3);
+}
+
+TEST_F(Raton, OtrasFuncionesNoTocanLosRegistros) {
+    llamar({0, 0, 0, 0});
+    puntero(1, 2, 1);
+    for (std::uint16_t f : {5, 9, 10, 11, 0x24, 0xFFFF}) {
+        const Registros r{f, 0x1111, 0x2222, 0x3333};
+        EXPECT_EQ(ver_registros(llamar(r)), ver_registros(r)) << "function " << f;
+    }
+}
+
+// ---- the reset's message, on the bench ---------------------------------------
+
+std::int16_t leida_x, leida_y, leida_izq;
+
+int instala_y_lee() {
+    quimpo::_setvideomode(18);
+    quimpo::instala();
+    quimpo::pos(&leida_x, &leida_y);
+    leida_izq = quimpo::izq();
+    quimpo::getch();
+    return 0;
+}
+
+// The top text row of a fresh mode 18 screen with `texto` written by the console.
+plataforma::ImagenRgb con_texto(const std::string& texto) {
+    prueba::AnfitrionVirtual h;
+    plataforma::Maquina m(h);
+    m.grafico.poner_modo(18);
+    m.consola.escribir(texto);
+    return plataforma::imagen_de(m.video);
+}
+
+::testing::AssertionResult fila_uno_dice(const plataforma::ImagenRgb& p, const std::string& texto) {
+    const auto ref = con_texto(texto);
+    if (p.ancho != ref.ancho || p.alto != ref.alto)
+        return ::testing::AssertionFailure() << "not a mode 18 screen";
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < p.ancho; ++x)
+            if (p.en(x, y) != ref.en(x, y))
+                return ::testing::AssertionFailure()
+                       << "row 1 differs from \"" << texto << "\" at x " << x << ", reading \""
+                       << banco::texto_en(p, 1, 1, 40) << "\"";
+    // Once the character generator is the real one, the text reads back too.
+    if (plataforma::glifo_vga('R') != plataforma::glifo_vga('O')) {
+        const std::string leido = banco::texto_en(p, 1, 1, int(texto.size()) + 1);
+        if (leido != texto + " ")
+            return ::testing::AssertionFailure() << "reads \"" << leido << "\"";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(InstalaEnElBanco, SinDriver) {
+    banco::Opciones o;
+    o.maquina.raton = false;
+    o.raton = [](const plataforma::Maquina&) { return plataforma::EstadoPuntero{300, 200, 1}; };
+    leida_x = leida_y = leida_izq = -1;
+    banco::Guion g;
+    g.tecla(' ');
+    auto r = banco::ejecutar(instala_y_lee, g, o);
+    ASSERT_TRUE(r.bien()) << r.error;
+    ASSERT_EQ(r.capturas.size(), 1u);
+    EXPECT_TRUE(fila_uno_dice(r.capturas[0], " RATON NO INSTALADO"));
+    EXPECT_EQ(leida_x, 0);
+    EXPECT_EQ(leida_y, 0);
+    EXPECT_EQ(leida_izq, 0);
+}
+
+TEST(InstalaEnElBanco, DosBotones) {
+    banco::Opciones o;
+    o.botones = 2;
+    o.raton = [](const plataforma::Maquina&) { return plataforma::EstadoPuntero{300, 200, 1}; };
+    banco::Guion g;
+    g.tecla(' ');
+    auto r = banco::ejecutar(instala_y_lee, g, o);
+    ASSERT_TRUE(r.bien()) << r.error;
+    ASSERT_EQ(r.capturas.size(), 1u);
+    EXPECT_TRUE(fila_uno_dice(r.capturas[0], " RATON DE 2 BOTONES INSTALADO"));
+    EXPECT_EQ(leida_x, 300);
+    EXPECT_EQ(leida_y, 200);
+    EXPECT_EQ(leida_izq, 1);
+}
+
+}  // namespace
