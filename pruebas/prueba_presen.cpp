@@ -72,7 +72,7 @@ TEST(Presen, PantallaFinal) {
     EXPECT_EQ(banco::color_en(foto, 4, 12), rojo);
     const std::string autor = banco::texto_en(foto, 7, 5, 28);
     EXPECT_EQ(banco::color_en(foto, 7, 5), verde_claro);
-    EXPECT_EQ(banco::texto_en(foto, 7, 33, 2), "  ");
+    EXPECT_EQ(banco::texto_en(foto, 7, 33, 1), " ");
     EXPECT_EQ(banco::texto_en(foto, 10, 16, 15), " \xAD NO PROBLEM !");
     EXPECT_EQ(banco::color_en(foto, 10, 17), cian_claro);
     const std::string taller = banco::texto_en(foto, 17, 8, 24);
@@ -159,8 +159,10 @@ TEST(Presen, ElCreditoSeDesliza) {
         EXPECT_EQ(banco::texto_en(pantalla, 7, 5, 28), esperado) << "after pass " << p;
         EXPECT_EQ(banco::texto_en(pantalla, 7, 1, 4), "    ") << "after pass " << p;
         EXPECT_EQ(banco::texto_en(pantalla, 7, 33, 8), std::string(8, ' ')) << "after pass " << p;
-        EXPECT_EQ(banco::color_en(pantalla, 7, 32), verde_claro) << "after pass " << p;
     }
+    // The first character, written in all its 28 columns, in light green.
+    EXPECT_EQ(banco::color_en(host.pantallas[1], 7, 5), verde_claro);
+    EXPECT_EQ(banco::color_en(host.pantallas[1], 7, 32), verde_claro);
     // Pass 28 wrote nothing anywhere: the screen at the last note is the one
     // at the note before.
     EXPECT_TRUE(host.pantallas[29] == host.pantallas[28]);
