@@ -17,7 +17,9 @@ constexpr std::size_t largo_escape = 32;  // parameter bytes kept of one sequenc
 
 // A function or cursor key: 0, or 0xE0 with a scan code (0xE0 with none is
 // the character alpha typed as such).
-bool extendida(const Tecla& t) { return t.ascii == 0 || (t.ascii == 0xE0 && t.exploracion != 0); }
+bool extendida(const Tecla& t) {
+    return t.ascii == 0 || (t.ascii == 0xE0 && t.exploracion != 0);
+}
 
 }  // namespace
 
@@ -179,7 +181,7 @@ void Consola::leer_linea() {
             m_.video.pintar_celda(fila_, columna_, ' ', color_consola);
             continue;
         }
-        if (b < 0x20 || b == 0x7F) continue;  // other control keys
+        if (b < 0x20 || b == 0x7F) continue;           // other control keys
         if (entrada_.size() >= largo_linea) continue;  // the line is full
         entrada_.push_back(char(b));
         celda(b, color_consola, true);

@@ -15,8 +15,8 @@ namespace plataforma {
 class Maquina;
 
 class Consola {
-public:
-    static constexpr int color_consola = 7;  // light grey, as DOS writes
+  public:
+    static constexpr int color_consola = 7;          // light grey, as DOS writes
     static constexpr std::size_t largo_linea = 127;  // characters a typed line holds
 
     explicit Consola(Maquina& m) : m_(m) {}
@@ -60,7 +60,7 @@ public:
     // and cursor keys give 0 (or 0xE0) first and their scan code on the next call.
     int getch();
 
-private:
+  private:
     void avanzar_linea();
     void leer_linea();
     Tecla leer_tecla();
@@ -73,7 +73,7 @@ private:
 
     Maquina& m_;
     int fila_ = 0, columna_ = 0;  // columna_ is Video::columnas while a wrap is owed
-    std::string escape_;  // the parameters of an escape sequence being collected
+    std::string escape_;          // the parameters of an escape sequence being collected
     bool en_escape_ = false;
     bool corchete_ = false;  // the sequence has its "[" (a control sequence)
     std::string entrada_;

@@ -11,6 +11,7 @@ namespace plataforma::cp437 {
 
 namespace {
 
+// clang-format off
 constexpr std::array<char32_t, 256> tabla = {
     // 0x00
     U'\0', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',
@@ -46,6 +47,7 @@ constexpr std::array<char32_t, 256> tabla = {
     U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■',
     U'\u00A0',
 };
+// clang-format on
 
 // The upper half and the pictures, sorted by character for the way back.
 const std::array<std::pair<char32_t, std::uint8_t>, 256>& inversa() {
@@ -78,7 +80,9 @@ void poner_utf8(std::string& s, char32_t c) {
 
 }  // namespace
 
-char32_t a_unicode(std::uint8_t b) { return tabla[b]; }
+char32_t a_unicode(std::uint8_t b) {
+    return tabla[b];
+}
 
 std::optional<std::uint8_t> de_unicode(char32_t c) {
     // ASCII, control characters included, is its own byte: a line feed stays a
@@ -88,13 +92,20 @@ std::optional<std::uint8_t> de_unicode(char32_t c) {
     auto it = std::lower_bound(t.begin(), t.end(), std::pair<char32_t, std::uint8_t>{c, 0});
     if (it != t.end() && it->first == c) return it->second;
     switch (c) {  // look-alikes that keyboards and fonts give for the same signs
-        case U'\u03B2': return 0xE1;  // Greek beta for sharp s
-        case U'\u03BC': return 0xE6;  // Greek mu for the micro sign
-        case U'\u2126': return 0xEA;  // ohm sign for omega
-        case U'\u03D5': return 0xED;  // phi symbol
-        case U'\u2205': return 0xED;  // empty set
-        case U'\u2208': return 0xEE;  // element of, for epsilon
-        default: return std::nullopt;
+        case U'\u03B2':
+            return 0xE1;  // Greek beta for sharp s
+        case U'\u03BC':
+            return 0xE6;  // Greek mu for the micro sign
+        case U'\u2126':
+            return 0xEA;  // ohm sign for omega
+        case U'\u03D5':
+            return 0xED;  // phi symbol
+        case U'\u2205':
+            return 0xED;  // empty set
+        case U'\u2208':
+            return 0xEE;  // element of, for epsilon
+        default:
+            return std::nullopt;
     }
 }
 

@@ -24,7 +24,9 @@ constexpr std::string_view acceso_denegado = "Acceso denegado\n";
 
 constexpr std::uint8_t fin_de_archivo = 0x1A;  // Ctrl-Z ends a text file
 
-bool blanco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool blanco(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string_view recortar(std::string_view s) {
     while (!s.empty() && blanco(s.front())) s.remove_prefix(1);
@@ -32,16 +34,20 @@ std::string_view recortar(std::string_view s) {
     return s;
 }
 
-char minuscula(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char minuscula(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 bool igual_sin_caja(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return minuscula(x) == minuscula(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return minuscula(x) == minuscula(y);
+           });
 }
 
 // The file of the current directory that DOS would find by `nombre`: letters
 // match whatever their case (an exact match first).
-std::optional<std::filesystem::path> buscar(const std::filesystem::path& carpeta, std::string_view nombre) {
+std::optional<std::filesystem::path> buscar(const std::filesystem::path& carpeta,
+                                            std::string_view nombre) {
     std::error_code e;
     const auto exacto = carpeta / std::string(nombre);
     if (std::filesystem::is_regular_file(exacto, e)) return exacto;
@@ -89,7 +95,7 @@ int Interprete::ejecutar(std::string_view orden) {
         const auto ruta = buscar(m_.opciones.carpeta, cp437::a_utf8(argumento));
         std::ifstream f;
         if (ruta) f.open(*ruta, std::ios::binary);
-        if (!f) {
+        if (!f.is_open()) {
             m_.consola.escribir(archivo_no_encontrado);
             return 1;
         }

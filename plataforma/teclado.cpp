@@ -23,6 +23,7 @@ std::optional<Tecla> tecla_de_caracter(char32_t caracter) {
 }
 
 Tecla tecla_especial(Especial e) {
+    // clang-format off
     switch (e) {
         case Especial::intro: return {13, 0x1C};
         case Especial::escape: return {27, 0x01};
@@ -51,6 +52,7 @@ Tecla tecla_especial(Especial e) {
         case Especial::insertar: return {0xE0, 0x52};
         case Especial::suprimir: return {0xE0, 0x53};
     }
+    // clang-format on
     return {};
 }
 

@@ -59,7 +59,8 @@ bool error(const std::string& ruta, const char* que) {
     return false;
 }
 
-void leer_glifos(const std::vector<std::uint8_t>& d, std::size_t p, std::size_t cuantos, Fuente& f) {
+void leer_glifos(const std::vector<std::uint8_t>& d, std::size_t p, std::size_t cuantos,
+                 Fuente& f) {
     for (std::size_t g = 0; g < cuantos; ++g, p += 16) {
         Glifo x{};
         for (int r = 0; r < 16; ++r) x[r] = d[p + r];
@@ -85,8 +86,10 @@ bool leer_psf1(const std::string& ruta, const std::vector<std::uint8_t>& d, Fuen
             const char32_t u = char32_t(d[p] | d[p + 1] << 8);
             p += 2;
             if (u == 0xFFFF) break;
-            if (u == 0xFFFE) secuencia = true;
-            else if (!secuencia) f.indice.emplace(u, g);
+            if (u == 0xFFFE)
+                secuencia = true;
+            else if (!secuencia)
+                f.indice.emplace(u, g);
         }
     }
     return true;
@@ -119,7 +122,10 @@ bool leer_psf2(const std::string& ruta, const std::vector<std::uint8_t>& d, Fuen
                 continue;
             }
             int resto = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : 3;
-            char32_t u = resto == 0 ? b : resto == 1 ? (b & 0x1F) : resto == 2 ? (b & 0x0F) : (b & 0x07);
+            char32_t u = resto == 0   ? b
+                         : resto == 1 ? (b & 0x1F)
+                         : resto == 2 ? (b & 0x0F)
+                                      : (b & 0x07);
             ++p;
             for (; resto > 0; --resto, ++p) {
                 if (p >= d.size()) return error(ruta, "truncated Unicode table");
@@ -141,7 +147,8 @@ std::optional<Fuente> leer_fuente(const std::string& ruta) {
     bool bien = false;
     if (d->size() >= 4 && (*d)[0] == 0x36 && (*d)[1] == 0x04)
         bien = leer_psf1(ruta, *d, f);
-    else if (d->size() >= 4 && (*d)[0] == 0x72 && (*d)[1] == 0xB5 && (*d)[2] == 0x4A && (*d)[3] == 0x86)
+    else if (d->size() >= 4 && (*d)[0] == 0x72 && (*d)[1] == 0xB5 && (*d)[2] == 0x4A &&
+             (*d)[3] == 0x86)
         bien = leer_psf2(ruta, *d, f);
     else
         error(ruta, "not a PSF font");
@@ -152,10 +159,14 @@ std::optional<Fuente> leer_fuente(const std::string& ruta) {
 // Characters of the PC's pictures that the fonts draw under another name.
 std::optional<char32_t> parecido(char32_t c) {
     switch (c) {
-        case U'\0': return U' ';             // the null byte shows blank
-        case U'\u25BA': return U'\u25B6';    // black right-pointing pointer
-        case U'\u25C4': return U'\u25C0';    // black left-pointing pointer
-        default: return std::nullopt;
+        case U'\0':
+            return U' ';  // the null byte shows blank
+        case U'\u25BA':
+            return U'\u25B6';  // black right-pointing pointer
+        case U'\u25C4':
+            return U'\u25C0';  // black left-pointing pointer
+        default:
+            return std::nullopt;
     }
 }
 
@@ -222,8 +233,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "vga16: warning: no glyph for byte %s\n", byte.c_str());
         } else {
             auto propio = fuentes[0].indice.find(c);
-            const bool igual = propio != fuentes[0].indice.end() &&
-                               fuentes[0].glifos[propio->second] == e->glifo;
+            const bool igual =
+                propio != fuentes[0].indice.end() && fuentes[0].glifos[propio->second] == e->glifo;
             if (!igual) {
                 notas += "//   " + byte;
                 if (e->caracter != c) notas += " drawn as U+" + hex(unsigned(e->caracter), 4);

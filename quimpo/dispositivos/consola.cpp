@@ -11,7 +11,9 @@ namespace quimpo {
 
 using plataforma::maquina;
 
-std::int16_t getch() { return std::int16_t(maquina().consola.getch()); }
+std::int16_t getch() {
+    return std::int16_t(maquina().consola.getch());
+}
 
 std::int16_t printf(const char* formato, ...) {
     va_list a, b;
@@ -32,8 +34,12 @@ std::int16_t printf(const char* formato, ...) {
 
 namespace {
 
-bool blanco(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool cifra(int c) { return c >= '0' && c <= '9'; }
+bool blanco(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool cifra(int c) {
+    return c >= '0' && c <= '9';
+}
 
 // The standard input as the conversions see it: one byte at a time, with a
 // look at the next one. Reading past the end of the typed line waits for the
@@ -141,13 +147,17 @@ std::int16_t scanf(const char* formato, ...) {
     return asignados;
 }
 
-void descarta_entrada() { maquina().consola.descartar_entrada(); }
+void descarta_entrada() {
+    maquina().consola.descartar_entrada();
+}
 
 std::int16_t system(const char* orden) {
     if (orden == nullptr) return 1;  // asked whether there is an interpreter: there is
     return std::int16_t(maquina().interprete.ejecutar(orden));
 }
 
-void exit(std::int16_t estado) { maquina().salir(estado); }
+void exit(std::int16_t estado) {
+    maquina().salir(estado);
+}
 
 }  // namespace quimpo

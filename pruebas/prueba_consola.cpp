@@ -1,0 +1,436 @@
+// The console: formatted reads over DOS's line input, the line editor, the
+// key read, and output at the cursor (control characters, the ANSI cursor
+// sequence, wrapping and scrolling), in the text mode and in mode 18.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "plataforma/cp437.hpp"
+#include "plataforma/maquina.hpp"
+#include "pruebas/banco/banco.hpp"
+#include "quimpo/dispositivos/consola.hpp"
+
+namespace {
+
+using plataforma::Especial;
+using plataforma::maquina;
+
+constexpr std::uint32_t gris = 0xAAAAAA;
+
+// What the little programs below saw; each run starts it afresh.
+struct Visto {
+    std::int16_t numero = 0;
+    std::int16_t leidos = -1;
+    char palabra[64] = {};
+    char otra[64] = {};
+    std::string resto;  // the line buffer after the reads
+    std::vector<int> codigos;
+    int fila = -1, columna = -1;
+};
+Visto visto;
+
+std::string pendiente() {
+    return std::string(maquina().consola.pendiente());
+}
+
+banco::Guion lineas(const std::vector<std::string>& ls) {
+    banco::Guion g;
+    for (const auto& l : ls) g.linea(l);
+    return g;
+}
+
+banco::Resultado correr(int (*programa)(), const banco::Guion& g) {
+    visto = Visto{};
+    return banco::ejecutar(programa, g);
+}
+
+// ---- formatted reads ------------------------------------------------------------
+
+// The sound question's read, then the name entry's.
+int numero_y_nombre() {
+    visto.leidos = quimpo::scanf("%d", &visto.numero);
+    quimpo::scanf("%19s", visto.palabra);
+    visto.resto = pendiente();
+    return 0;
+}
+
+struct CasoLectura {
+    const char* que;
+    std::vector<std::string> lineas;
+    std::int16_t numero;
+    std::string palabra, resto;
+};
+
+TEST(Lectura, NumeroYPalabraConLoQueSobra) {
+    const std::vector<CasoLectura> casos = {
+        {"the word after the number is read without more typing", {"5 pepe"}, 5, "pepe", "\n"},
+        {"blank lines before the number and the name",
+         {"", "   ", "\t -12", "", "juan"},
+         -12,
+         "juan",
+         "\n"},
+        {"a sign and digits, the rest stays", {"+3x"}, 3, "x", "\n"},
+        {"a name longer than its room: the rest of the word stays",
+         {"7", "  abcdefghijklmnopqrstuvwxy otra"},
+         7,
+         "abcdefghijklmnopqrs",
+         "tuvwxy otra\n"},
+        {"sixteen-bit arithmetic wraps", {"70000 a"}, 4464, "a", "\n"},
+        {"the smallest int", {"-32768 b"}, -32768, "b", "\n"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.que);
+        auto r = correr(numero_y_nombre, lineas(c.lineas));
+        ASSERT_TRUE(r.bien()) << r.error;
+        EXPECT_EQ(visto.leidos, 1);
+        EXPECT_EQ(visto.numero, c.numero);
+        EXPECT_EQ(visto.palabra, c.palabra);
+        EXPECT_EQ(visto.resto, c.resto);
+    }
+}
+
+int solo_numero() {
+    visto.numero = 99;
+    visto.leidos = quimpo::scanf("%d", &visto.numero);
+    visto.resto = pendiente();
+    return 0;
+}
+
+TEST(Lectura, LoQueNoEsNumeroQuedaEnLaEntrada) {
+    const std::vector<std::pair<std::string, std::string>> casos = {
+        {"hola 3", "hola 3\n"}, {"  -x", "-x\n"}, {"+", "+\n"}};
+    for (const auto& [linea, resto] : casos) {
+        SCOPED_TRACE(linea);
+        auto r = correr(solo_numero, lineas({linea}));
+        ASSERT_TRUE(r.bien()) << r.error;
+        EXPECT_EQ(visto.leidos, 0);
+        EXPECT_EQ(visto.numero, 99);  // not assigned
+        EXPECT_EQ(visto.resto, resto);
+    }
+}
+
+int numero_tecla_palabra() {
+    quimpo::scanf("%d", &visto.numero);
+    visto.codigos.push_back(quimpo::getch());
+    quimpo::scanf("%19s", visto.palabra);
+    quimpo::descarta_entrada();
+    visto.resto = pendiente();
+    return 0;
+}
+
+TEST(Lectura, GetchNoPasaPorLaLineaYDescartarLaVacia) {
+    banco::Guion g;
+    g.linea("5 pepe luis").tecla('x');
+    auto r = correr(numero_tecla_palabra, g);
+    ASSERT_TRUE(r.bien()) << r.error;
+    EXPECT_EQ(visto.numero, 5);
+    EXPECT_EQ(visto.codigos, std::vector<int>{'x'});
+    EXPECT_EQ(visto.palabra, std::string("pepe"));
+    EXPECT_EQ(visto.resto, "");
+}
+
+// ---- the line editor --------------------------------------------------------------
+
+// The name entry as the high-score update does it, on the graphics screen.
+int nombre_en_el_marco() {
+    maquina().grafico.poner_modo(18);
+    quimpo::printf("\x1b[%d;%df", 14, 20);
+    quimpo::scanf("%19s", visto.palabra);
+    return 0;
+}
+
+TEST(Editor, LetrasEspanolasSeGuardanEnCp437YSeVenEnElEco) {
+    banco::Guion g;
+    g.linea("Ñandú¡é");
+    auto r = correr(nombre_en_el_marco, g);
+    ASSERT_TRUE(r.bien()) << r.error;
+    const std::string esperado =
+        "\xA5"
+        "and\xA3\xAD\x82";
+    EXPECT_EQ(visto.palabra, esperado);
+    EXPECT_EQ(banco::texto_en(r.final, 14, 20, 8), esperado + " ");
+    EXPECT_EQ(banco::color_en(r.final, 14, 20), gris);
+    EXPECT_EQ(plataforma::cp437::a_utf8(visto.palabra), "Ñandú¡é");
+}
+
+int linea_cruda() {
+    quimpo::printf("%s", "> ");
+    char c = 0;
+    quimpo::scanf("%c", &c);
+    visto.resto = std::string(1, c) + pendiente();
+    quimpo::printf("%s", "*");
+    return 0;
+}
+
+TEST(Editor, RetrocesoYTeclasQueNoSonCaracteres) {
+    banco::Guion g;
+    g.tecla(Especial::retroceso)  // nothing to take back
+        .texto("ab")
+        .tecla(Especial::f1)
+        .tecla(Especial::arriba)
+        .tecla(Especial::escape)
+        .tecla(Especial::tabulador)
+        .texto("xy")
+        .tecla(Especial::retroceso)
+        .tecla(Especial::retroceso)
+        .texto("c")
+        .intro();
+    auto r = correr(linea_cruda, g);
+    ASSERT_TRUE(r.bien()) << r.error;
+    EXPECT_EQ(visto.resto, "abc\n");
+    EXPECT_EQ(banco::texto_en(r.final, 1, 1, 7), "> abc  ");
+    EXPECT_EQ(banco::texto_en(r.final, 2, 1, 2), "* ");  // Enter echoed CR LF
+}
+
+TEST(Editor, RetrocesoVuelveALaFilaDeArriba) {
+    // The line starts in the last column and wraps; taking it all back
+    // blanks the second row and the last cell of the first.
+    banco::Guion g;
+    g.texto("abc")
+        .tecla(Especial::retroceso)
+        .tecla(Especial::retroceso)
+        .tecla(Especial::retroceso)
+        .texto("d")
+        .intro();
+    auto r = correr(
+        [] {
+            quimpo::printf("\x1b[1;77f> ");
+            char c = 0;
+            quimpo::scanf("%c", &c);
+            visto.resto = std::string(1, c) + pendiente();
+            return 0;
+        },
+        g);
+    ASSERT_TRUE(r.bien()) << r.error;
+    EXPECT_EQ(visto.resto, "d\n");
+    EXPECT_EQ(banco::texto_en(r.final, 1, 77, 4), "> d ");
+    ASSERT_GE(r.capturas.size(), 2u);
+    EXPECT_EQ(banco::texto_en(r.capturas[1], 1, 79, 2), "ab");  // before the first Backspace
+    EXPECT_EQ(banco::texto_en(r.capturas[1], 2, 1, 1), "c");    // the echo had wrapped
+    EXPECT_EQ(banco::texto_en(r.final, 2, 1, 3), "   ");
+}
+
+TEST(Editor, UnaLineaTieneComoMucho127Caracteres) {
+    banco::Guion g;
+    g.texto(std::string(130, 'a')).tecla(Especial::retroceso).texto("z").intro();
+    auto r = correr(linea_cruda, g);
+    ASSERT_TRUE(r.bien()) << r.error;
+    EXPECT_EQ(visto.resto, std::string(126, 'a') + "z\n");
+}
+
+// ---- getch -------------------------------------------------------------------------
+
+TEST(Getch, TeclasExtendidasDanCeroOE0YLuegoElCodigo) {
+    struct Caso {
+        banco::Guion guion;
+        std::vector<int> codigos;
+    };
+    auto tecla = [](Especial e) { return banco::Guion().tecla(e); };
+    const std::vector<Caso> casos = {
+        {tecla(Especial::f1), {0, 59}},
+        {tecla(Especial::f10), {0, 68}},
+        {tecla(Especial::arriba), {0xE0, 72}},
+        {tecla(Especial::abajo), {0xE0, 80}},
+        {tecla(Especial::izquierda), {0xE0, 75}},
+        {tecla(Especial::derecha), {0xE0, 77}},
+        {tecla(Especial::intro), {13}},
+        {tecla(Especial::escape), {27}},
+        {tecla(Especial::retroceso), {8}},
+        {banco::Guion().tecla(U'S'), {'S'}},
+        {banco::Guion().tecla(U'ñ'), {0xA4}},
+        {banco::Guion().tecla(U'α'), {0xE0}},  // the character, not a prefix
+    };
+    for (const auto& c : casos) {
+        visto = Visto{};
+        visto.fila = int(c.codigos.size());
+        auto r = banco::ejecutar(
+            [] {
+                for (int i = 0; i < visto.fila; ++i) visto.codigos.push_back(quimpo::getch());
+                return 0;
+            },
+            c.guion);
+        ASSERT_TRUE(r.bien()) << r.error;
+        EXPECT_EQ(visto.codigos, c.codigos);
+    }
+}
+
+// ---- output ------------------------------------------------------------------------
+
+TEST(Salida, LaPreguntaDelSonido) {
+    auto r = correr(
+        [] {
+            quimpo::printf("\n\n\n\n\t\t QUIERES SONIDO  (0) PARA ANULARLO");
+            return 0;
+        },
+        {});
+    ASSERT_TRUE(r.bien()) << r.error;
+    EXPECT_EQ(banco::texto_en(r.final, 5, 1, 51),
+              std::string(17, ' ') + "QUIERES SONIDO  (0) PARA ANULARLO" + " ");
+    EXPECT_EQ(banco::color_en(r.final, 5, 18), gris);
+}
+
+TEST(Salida, CaracteresDeControl) {
+    auto r = correr(
+        [] {
+            quimpo::printf("ab\tc\n\tx\rY\bZ\n\a%s\t|", std::string(77, '-').c_str());
+            return 0;
+        },
+        {});
+    ASSERT_TRUE(r.bien()) << r.error;
+    EXPECT_EQ(banco::texto_en(r.final, 1, 1, 10), "ab      c ");
+    EXPECT_EQ(banco::texto_en(r.final, 2, 1, 10), "Z       x ");
+    // A tab near the end of a row fills it and the text goes on below.
+    EXPECT_EQ(banco::texto_en(r.final, 3, 76, 5), "--   ");
+    EXPECT_EQ(banco::texto_en(r.final, 4, 1, 2), "| ");
+}
+
+int posicionar() {
+    quimpo::printf("%s", visto.palabra);
+    visto.fila = maquina().consola.fila() + 1;
+    visto.columna = maquina().consola.columna() + 1;
+    return 0;
+}
+
+TEST(Salida, SecuenciaAnsiDePosicion) {
+    struct Caso {
+        const char* secuencia;
+        int fila, columna;
+    };
+    const std::vector<Caso> casos = {
+        {"\x1b[14;20f", 14, 20}, {"\x1b[5;10H", 5, 10},
+        {"\x1b[H", 1, 1},        {"\x1b[;7f", 1, 7},
+        {"\x1b[3f", 3, 1},       {"\x1b[0;0H", 1, 1},
+        {"\x1b[99;99f", 25, 80}, {"\x1b[12;300000000000f", 12, 80},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.secuencia + 1);
+        visto = Visto{};
+        std::snprintf(visto.palabra, sizeof visto.palabra, "xyz%s", c.secuencia);
+        auto r = banco::ejecutar(posicionar, {});
+        ASSERT_TRUE(r.bien()) << r.error;
+        EXPECT_EQ(visto.fila, c.fila);
+        EXPECT_EQ(visto.columna, c.columna);
+    }
+}
+
+TEST(Salida, OtrasSecuenciasDeEscapeNoSeVen) {
+    auto r = correr(
+        [] {
+            quimpo::printf(
+                "a\x1b[2Jb\x1b[0;1;33mc\x1b"
+                "7d\x1b[?25le\x1b(Bf\x1b[");
+            quimpo::printf("3;4");  // a sequence split over two writes
+            quimpo::printf("fY");
+            return 0;
+        },
+        {});
+    ASSERT_TRUE(r.bien()) << r.error;
+    EXPECT_EQ(banco::texto_en(r.final, 1, 1, 8), "abcdef  ");
+    EXPECT_EQ(banco::texto_en(r.final, 3, 4, 2), "Y ");
+}
+
+TEST(Salida, LaFilaSeCortaEnLaColumna80) {
+    auto r = correr(
+        [] {
+            quimpo::printf("%s", (std::string(79, '.') + "abc").c_str());
+            return 0;
+        },
+        {});
+    ASSERT_TRUE(r.bien()) << r.error;
+    EXPECT_EQ(banco::texto_en(r.final, 1, 79, 2), ".a");
+    EXPECT_EQ(banco::texto_en(r.final, 2, 1, 3), "bc ");
+}
+
+TEST(Salida, LaPantallaSubeEnLaUltimaFila) {
+    for (int modo : {-1, 18}) {
+        SCOPED_TRACE(modo);
+        visto = Visto{};
+        visto.numero = std::int16_t(modo);
+        auto r = banco::ejecutar(
+            [] {
+                maquina().grafico.poner_modo(visto.numero);
+                const int filas = maquina().video.filas();
+                for (int i = 1; i <= filas + 1; ++i) quimpo::printf("linea %d\n", i);
+                visto.fila = filas;
+                return 0;
+            },
+            {});
+        ASSERT_TRUE(r.bien()) << r.error;
+        const int filas = visto.fila;
+        EXPECT_EQ(filas, modo == 18 ? 30 : 25);
+        EXPECT_EQ(banco::texto_en(r.final, 1, 1, 8), "linea 3 ");
+        EXPECT_EQ(banco::texto_en(r.final, filas - 1, 1, 8), "linea " + std::to_string(filas + 1));
+        EXPECT_EQ(banco::texto_en(r.final, filas, 1, 8), std::string(8, ' '));
+    }
+}
+
+// _outtext: cells in the text colour, wrapping to the next row, scrolling at
+// the bottom only when a character goes past the last cell.
+TEST(Salida, TextoDeLaBibliotecaGrafica) {
+    auto r = correr(
+        [] {
+            auto& g = maquina().grafico;
+            g.poner_modo(18);
+            g.poner_color_texto(14);
+            g.posicion_texto(3, 75);
+            g.escribir_texto("0123456789");
+            g.posicion_texto(29, 1);
+            g.escribir_texto("penultima");
+            g.posicion_texto(30, 1);
+            g.escribir_texto(std::string(80, '='));  // fills the last row, no scroll
+            visto.fila = maquina().consola.fila();
+            return 0;
+        },
+        {});
+    ASSERT_TRUE(r.bien()) << r.error;
+    EXPECT_EQ(banco::texto_en(r.final, 3, 75, 6), "012345");
+    EXPECT_EQ(banco::texto_en(r.final, 4, 1, 5), "6789 ");
+    EXPECT_EQ(banco::color_en(r.final, 4, 1), 0xFFFF55u);
+    EXPECT_EQ(banco::texto_en(r.final, 29, 1, 9), "penultima");
+    EXPECT_EQ(banco::texto_en(r.final, 30, 1, 80), std::string(80, '='));
+
+    auto r2 = correr(
+        [] {
+            auto& g = maquina().grafico;
+            g.poner_modo(18);
+            g.posicion_texto(30, 75);
+            g.escribir_texto("0123456789");
+            return 0;
+        },
+        {});
+    ASSERT_TRUE(r2.bien()) << r2.error;
+    EXPECT_EQ(banco::texto_en(r2.final, 29, 75, 6), "012345");
+    EXPECT_EQ(banco::texto_en(r2.final, 30, 1, 5), "6789 ");
+}
+
+// Every byte shows its own glyph (only the blanks share one); the three that
+// the game's texts need are the font's letters.
+std::string todos_los_bytes() {
+    std::string t;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\n') t.push_back(char(b));
+    return t;
+}
+
+TEST(Glifos, CadaByteSuGlifo) {
+    auto r = correr(
+        [] {
+            maquina().grafico.escribir_texto(todos_los_bytes());
+            quimpo::printf("\n\n\n\n\xAD NO PROBLEM !  \xA4 \x82");
+            return 0;
+        },
+        {});
+    ASSERT_TRUE(r.bien()) << r.error;
+    std::string leido;
+    for (int f = 1; f <= 4; ++f) leido += banco::texto_en(r.final, f, 1, 80);
+    std::string todos = todos_los_bytes();
+    leido.resize(todos.size());
+    todos.back() = ' ';  // 0xFF, the no-break space, is a blank like the space
+    EXPECT_EQ(plataforma::cp437::a_utf8(leido), plataforma::cp437::a_utf8(todos));
+    EXPECT_EQ(plataforma::cp437::a_utf8(banco::texto_en(r.final, 8, 1, 19)), "¡ NO PROBLEM !  ñ é");
+}
+
+}  // namespace
