@@ -12,6 +12,7 @@
 #include "plataforma/maquina.hpp"
 #include "plataforma/sdl/png.hpp"
 #include "pruebas/banco/banco.hpp"
+#include "quimpo/dispositivos/consola.hpp"
 #include "quimpo/presen.hpp"
 
 namespace {
@@ -271,6 +272,35 @@ TEST(Leeme, CabeEnUnaPantalla) {
         inicio = fin + 2;
     }
     EXPECT_LE(lineas, 24);
+}
+
+int listar_leeme() {
+    quimpo::system("cls");
+    quimpo::system("type leeme.doc");
+    quimpo::getch();
+    return 0;
+}
+
+// Listed as the game lists it, the whole read-me stays on the text screen:
+// its first line at the top, its last on row 24, and its letters readable.
+TEST(Leeme, SeVeEnteroAlListarlo) {
+    banco::Opciones o;
+    o.maquina.carpeta = std::filesystem::path(QUIMPO_FUENTE) / "datos";
+    auto r = una_tecla(listar_leeme, o);
+    ASSERT_TRUE(r.bien()) << r.error;
+    ASSERT_EQ(r.capturas.size(), 1u);
+    const auto& p = r.capturas[0];
+
+    std::ifstream f(o.maquina.carpeta / "leeme.doc", std::ios::binary);
+    std::vector<std::string> lineas;
+    for (std::string l; std::getline(f, l);) lineas.push_back(l.substr(0, l.size() - 1));
+    ASSERT_FALSE(lineas.empty());
+    for (std::size_t k = 0; k < lineas.size(); ++k) {
+        const int fila = int(k) + 1;
+        EXPECT_EQ(banco::texto_en(p, fila, 1, 80),
+                  lineas[k] + std::string(80 - lineas[k].size(), ' '))
+            << "row " << fila;
+    }
 }
 
 }  // namespace
