@@ -92,17 +92,20 @@ void Reloj::gastar(std::int64_t ns) {
     const std::int64_t t = t_ns_ / 1000;
     if (t > h + adelanto_max_us)
         a.dormir_hasta(m_, t);
-    else if (t < h - atraso_max_us)
-        t_ns_ = h * 1000;
+    else
+        no_quedarse_atras(h);
 }
 
-void Reloj::seguir_al_anfitrion() {
-    const std::int64_t h = m_.anfitrion.ahora_us();
-    if (t_ns_ / 1000 < h - atraso_max_us) t_ns_ = h * 1000;
+// A machine that has fallen behind the host (a slow host, or time spent
+// elsewhere) catches up no more than a few ms: it keeps that much behind and
+// lets the rest go, so the host is never flooded with work to catch up.
+void Reloj::no_quedarse_atras(std::int64_t h) {
+    const std::int64_t minimo = (h - atraso_max_us) * 1000;
+    if (t_ns_ < minimo) t_ns_ = minimo;
 }
 
 std::int64_t Reloj::ahora_us() {
-    seguir_al_anfitrion();
+    t_ns_ = std::max(t_ns_, m_.anfitrion.ahora_us() * 1000);
     return t_ns_ / 1000;
 }
 

@@ -58,9 +58,10 @@ class Reloj {
     // After a wait for input: machine time resumes at wall time.
     void reanudar();
 
-    // Machine time, in microseconds on the host's clock, brought up to the
-    // host's time when it had fallen too far behind. Speaker changes are
-    // stamped with it.
+    // Machine time, in microseconds on the host's clock, first brought up to
+    // the host's time when it is behind. Speaker changes are stamped with it:
+    // a tone is held by reading the clock, which sees the host's time, so its
+    // start and its end are stamped on the same footing.
     std::int64_t ahora_us();
     // Machine time as it stands (for tests).
     std::int64_t tiempo_us() const { return t_ns_ / 1000; }
@@ -70,7 +71,7 @@ class Reloj {
 
   private:
     void gastar(std::int64_t ns);
-    void seguir_al_anfitrion();
+    void no_quedarse_atras(std::int64_t host_us);
 
     Maquina& m_;
     std::int64_t inicio_us_;   // the host's time when the program started

@@ -135,6 +135,25 @@ TEST(Beep, SinSonidoNoTocaNadaNiTardaNada) {
     EXPECT_EQ(r.tiempo_ms, 0);
 }
 
+TEST(Beep, DuraLoMismoTrasUnAnfitrionLento) {
+    // Sync points that take 9 ms leave the machine behind the host's clock;
+    // the note that follows still lasts exactly what it should.
+    prueba::AnfitrionVirtual h;
+    plataforma::Maquina m(h);
+    plataforma::MaquinaActual actual(m);
+    h.coste_sincronizar_us = 9'000;
+    for (int i = 0; i < 50; ++i) {
+        plataforma::Registros r{3, 0, 0, 0};
+        m.int33(r);
+        m.reloj.gastar_dibujo(16'000);
+    }
+    ASSERT_LT(m.reloj.tiempo_us(), h.t_us - 5'000);
+    h.coste_sincronizar_us = 0;
+    quimpo::beep('a', 200, 1);
+    ASSERT_EQ(h.altavoz_.size(), 2u);
+    EXPECT_EQ(h.altavoz_[1].t_us - h.altavoz_[0].t_us, 200'000);
+}
+
 // ---- delay: a busy wait that does not spin ------------------------------------------
 
 TEST(Delay, EsperaLoPedidoSinGirarEnVacio) {

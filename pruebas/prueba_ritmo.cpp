@@ -1,0 +1,239 @@
+// The machine's pace and its clock, in virtual time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "plataforma/maquina.hpp"
+#include "pruebas/anfitrion_virtual.hpp"
+#include "pruebas/banco/banco.hpp"
+#include "quimpo/dispositivos/puertos.hpp"
+
+namespace {
+
+using plataforma::Reloj;
+
+// What a first-stage frame step of a match costs the machine: the mouse
+// position, the target image (58 x 40), the bottom strip (639 x 21), the
+// cannon (25 x 19), the left button, and the missile's two pixels.
+void paso_de_juego(plataforma::Maquina& m) {
+    plataforma::Registros r{3, 0, 0, 0};
+    m.int33(r);
+    m.reloj.gastar_dibujo(58 * 40);
+    m.reloj.gastar_dibujo(639 * 21);
+    m.reloj.gastar_dibujo(25 * 19);
+    r = {3, 0, 0, 0};
+    m.int33(r);
+    m.reloj.gastar_dibujo(1);
+    m.reloj.gastar_dibujo(1);
+}
+
+struct Ritmo {
+    double pasadas_por_segundo;
+    std::int64_t max_adelanto_us, max_atraso_us;
+};
+
+// Runs `pasadas` frame steps and watches machine time against the host's.
+Ritmo medir(prueba::AnfitrionVirtual& h, plataforma::Maquina& m, int pasadas) {
+    const std::int64_t t0 = h.t_us;
+    Ritmo r{0, 0, 0};
+    for (int i = 0; i < pasadas; ++i) {
+        paso_de_juego(m);
+        const std::int64_t d = m.reloj.tiempo_us() - h.t_us;
+        r.max_adelanto_us = std::max(r.max_adelanto_us, d);
+        r.max_atraso_us = std::max(r.max_atraso_us, -d);
+    }
+    // Up to where the machine has come, as the host will see it.
+    const std::int64_t fin = std::max(h.t_us, m.reloj.tiempo_us());
+    r.pasadas_por_segundo = pasadas * 1e6 / double(fin - t0);
+    return r;
+}
+
+TEST(Ritmo, PasadasPorSegundoSegunLaVelocidad) {
+    for (auto [velocidad, esperado] : {std::pair{100, 120.0}, {50, 60.0}, {200, 240.0}}) {
+        SCOPED_TRACE("speed " + std::to_string(velocidad));
+        prueba::AnfitrionVirtual h;
+        plataforma::Opciones o;
+        o.velocidad = velocidad;
+        plataforma::Maquina m(h, o);
+        // A whole sweep and more: two minutes of play.
+        const auto r = medir(h, m, int(esperado * 120));
+        EXPECT_NEAR(r.pasadas_por_segundo, esperado, esperado * 0.005);
+        EXPECT_LE(r.max_adelanto_us, Reloj::adelanto_max_us);
+        EXPECT_EQ(r.max_atraso_us, 0);
+    }
+}
+
+TEST(Ritmo, SinLimiteNoPasaElTiempo) {
+    prueba::AnfitrionVirtual h;
+    plataforma::Opciones o;
+    o.velocidad = 0;
+    plataforma::Maquina m(h, o);
+    for (int i = 0; i < 10'000; ++i) paso_de_juego(m);
+    EXPECT_EQ(h.t_us, 0);
+    EXPECT_EQ(m.reloj.tiempo_us(), 0);
+    EXPECT_EQ(h.dormidas, 0);
+}
+
+TEST(Ritmo, ElAnfitrionLentoNoCambiaElPaso) {
+    // A host whose every sleep overshoots by 1.5 ms and whose sync points
+    // take 2 ms (drawing, presenting) still sees 120 passes a second.
+    prueba::AnfitrionVirtual h;
+    h.exceso_dormir_us = 1'500;
+    h.coste_sincronizar_us = 2'000;
+    plataforma::Maquina m(h);
+    const auto r = medir(h, m, 120 * 60);
+    EXPECT_NEAR(r.pasadas_por_segundo, 120, 120 * 0.02);
+    EXPECT_LE(r.max_atraso_us, Reloj::atraso_max_us);
+}
+
+TEST(Ritmo, ElAnfitrionDemasiadoLentoNoRecuperaDeGolpe) {
+    // Each sync point takes 9 ms: a pass costs the host 18 ms, more than the
+    // 8.3 ms the machine spends on it. The machine follows the host's time
+    // and never falls more than a few ms behind it.
+    prueba::AnfitrionVirtual h;
+    h.coste_sincronizar_us = 9'000;
+    plataforma::Maquina m(h);
+    const auto r = medir(h, m, 600);
+    EXPECT_NEAR(r.pasadas_por_segundo, 1e6 / 18'000, 1);
+    EXPECT_LE(r.max_atraso_us, Reloj::atraso_max_us + 9'000);
+    // Once the host is quick again, the pace is the normal one at once.
+    h.coste_sincronizar_us = 0;
+    const auto luego = medir(h, m, 120);
+    EXPECT_NEAR(luego.pasadas_por_segundo, 120, 120 * 0.02);
+}
+
+TEST(Ritmo, TrasEsperarUnaTeclaSigueAlPasoNormal) {
+    prueba::AnfitrionVirtual h;
+    plataforma::Maquina m(h);
+    medir(h, m, 60);
+    h.t_us += 5'000'000;  // the player takes five seconds over a key
+    m.reloj.reanudar();
+    EXPECT_EQ(m.reloj.tiempo_us(), h.t_us);
+    const auto r = medir(h, m, 240);
+    EXPECT_NEAR(r.pasadas_por_segundo, 120, 120 * 0.01);
+    EXPECT_EQ(r.max_atraso_us, 0);
+}
+
+TEST(Ritmo, LaPrimeraCargaTrasUnHuecoRetomaLaHora) {
+    // No reanudar(): the host simply was away for two seconds.
+    prueba::AnfitrionVirtual h;
+    plataforma::Maquina m(h);
+    medir(h, m, 10);
+    h.t_us += 2'000'000;
+    m.reloj.gastar_llamada();
+    EXPECT_GE(m.reloj.tiempo_us(), h.t_us - Reloj::atraso_max_us);
+    EXPECT_LE(m.reloj.tiempo_us(), h.t_us + Reloj::adelanto_max_us);
+}
+
+// ---- clock() -------------------------------------------------------------------
+
+TEST(Reloj, EmpiezaAlConstruirLaMaquina) {
+    prueba::AnfitrionVirtual h;
+    h.t_us = 123'456'789;
+    plataforma::Maquina m(h);
+    EXPECT_EQ(m.reloj.clock(), 0);
+    h.t_us += 1'999;
+    m.reloj.gastar_llamada();
+    EXPECT_EQ(m.reloj.clock(), 1);
+    h.t_us += 3'600'000'000;  // an hour
+    m.reloj.reanudar();
+    EXPECT_EQ(m.reloj.clock(), 3'600'001);
+}
+
+TEST(Reloj, LeerloVeLaHoraDeLaMaquina) {
+    // The machine has run ahead of the host (work not yet slept for): the
+    // clock sees that work done, and the host catches up first.
+    prueba::AnfitrionVirtual h;
+    plataforma::Maquina m(h);
+    for (int i = 0; i < 5; ++i) m.reloj.gastar_dibujo(1000);
+    ASSERT_GT(m.reloj.tiempo_us(), h.t_us);
+    const std::int32_t c = m.reloj.clock();
+    EXPECT_EQ(h.t_us, m.reloj.tiempo_us());
+    EXPECT_EQ(c, m.reloj.tiempo_us() / 1000);
+}
+
+TEST(Reloj, UnaEsperaActivaCedeElProcesador) {
+    prueba::AnfitrionVirtual h;
+    plataforma::Maquina m(h);
+    std::int32_t antes = m.reloj.clock();
+    int lecturas = 0;
+    while (m.reloj.clock() < 1000) ++lecturas;
+    EXPECT_EQ(h.t_us, 1'000'000);
+    // Two reads a tick, one yield a tick, and the host's window kept alive.
+    EXPECT_LE(lecturas, 2 * 1000 + 1);
+    EXPECT_LE(h.dormidas, 1000);
+    EXPECT_GE(h.sincronizadas, 1000);
+    EXPECT_EQ(antes, 0);
+}
+
+// A whole program's tune on the bench lasts what its notes say, and the pace
+// around it stays the same.
+int tono_y_pasos() {
+    auto& m = plataforma::maquina();
+    for (int i = 0; i < 120; ++i) paso_de_juego(m);
+    quimpo::outp(0x43, 0xB6);
+    quimpo::outp(0x42, 0xA9);
+    quimpo::outp(0x42, 0x04);
+    quimpo::outp(0x61, 3);
+    const std::int32_t fin = quimpo::clock() + 4800;
+    while (quimpo::clock() < fin) {
+    }
+    quimpo::outp(0x61, 0);
+    for (int i = 0; i < 120; ++i) paso_de_juego(m);
+    return 0;
+}
+
+TEST(Reloj, UnaMelodiaEnElBanco) {
+    auto r = banco::ejecutar(tono_y_pasos, {});
+    ASSERT_TRUE(r.bien()) << r.error;
+    ASSERT_EQ(r.tonos.size(), 1u);
+    EXPECT_NEAR(double(r.tonos[0].inicio_ms), 1000, 10);
+    EXPECT_EQ(r.tonos[0].largo_ms, 4800);
+    EXPECT_NEAR(double(r.tiempo_ms), 1000 + 4800 + 1000, 20);
+}
+
+// ---- QUIMPO_VELOCIDAD --------------------------------------------------------------
+
+TEST(Velocidad, TextosDelEntorno) {
+    const std::pair<const char*, std::optional<int>> casos[] = {
+        {"100", 100},  {"0", 0},   {"10000", 10000}, {" 50 ", 50}, {"007", 7},          {"1", 1},
+        {"10001", {}}, {"-1", {}}, {"+5", {}},       {"abc", {}},  {"1.5", {}},         {"50%", {}},
+        {"", {}},      {"  ", {}}, {"0x10", {}},     {"5 0", {}},  {"99999999999", {}},
+    };
+    for (auto [texto, esperado] : casos)
+        EXPECT_EQ(plataforma::velocidad_de(texto), esperado) << '"' << texto << '"';
+}
+
+TEST(Velocidad, DelEntornoConAviso) {
+    const struct {
+        const char* valor;  // nullptr: unset
+        int velocidad;
+        bool aviso;
+    } casos[] = {
+        {nullptr, 100, false}, {"", 100, false},      {"250", 250, false},
+        {"0", 0, false},       {"rapido", 100, true}, {"20000", 100, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.valor ? c.valor : "(unset)");
+        if (c.valor)
+            setenv("QUIMPO_VELOCIDAD", c.valor, 1);
+        else
+            unsetenv("QUIMPO_VELOCIDAD");
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(plataforma::velocidad_del_entorno(), c.velocidad);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        if (c.aviso) {
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_NE(err.find("QUIMPO_VELOCIDAD"), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err, "");
+        }
+    }
+    unsetenv("QUIMPO_VELOCIDAD");
+}
+
+}  // namespace
