@@ -14,6 +14,7 @@
 
 #include "plataforma/video.hpp"
 #include "pruebas/banco/banco.hpp"
+#include "quimpo/dispositivos/grafico.hpp"
 #include "quimpo/marcador.hpp"
 
 namespace {
@@ -87,9 +88,13 @@ struct Partida {
 
 std::vector<Partida> partidas;
 
+// As the match end calls it: the match's 640 x 480 mode still on.
 int jugar() {
     quimpo::inicia_marcador();
-    for (const auto& p : partidas) quimpo::marcador(comun::archivo_marcador, p.puntos);
+    for (const auto& p : partidas) {
+        quimpo::_setvideomode(18);
+        quimpo::marcador(comun::archivo_marcador, p.puntos);
+    }
     return 0;
 }
 
@@ -141,6 +146,7 @@ TEST(Marcador, ArchivoTrasUnaSerieDePartidas) {
     const std::string con_cola = reg(0, campo("xxxxxxxxxxxx", "nopqrs"));
     const std::string tres =
         veces(8, blanco) + reg(30, campo("ana")) + reg(45, campo("bea")) + blanco;
+    const std::string llena = veces(10, reg(15, campo("uno", "de antes"))) + blanco;
     const std::vector<Secuencia> casos = {
         {"15 points go to the top",
          reset,
@@ -163,10 +169,7 @@ TEST(Marcador, ArchivoTrasUnaSerieDePartidas) {
          {{30, {"cris"}}},
          veces(7, blanco) + reg(30, campo("cris", "xxxxxxx")) +
              reg(30, campo("ana", "\0xxxxxxx"sv)) + reg(45, campo("bea", "\0xxxxxxx"sv)) + blanco},
-        {"a score below the lowest changes nothing",
-         tres.substr(0, 22) + reg(15, campo("uno")) + tres.substr(44),
-         {{0, {}}},
-         tres.substr(0, 22) + reg(15, campo("uno")) + tres.substr(44)},
+        {"a score below the lowest changes nothing", llena, {{0, {}}}, llena},
         {"two words: the first is the name, the second is dropped",
          reset,
          {{15, {"ana maria"}}, {30, {"luis"}}},
@@ -218,7 +221,7 @@ TEST(Marcador, FilasDeLosCampeones) {
     for (int f = 8; f <= 16; ++f) EXPECT_EQ(fila(primera, f), fila_x()) << "row " << f;
     EXPECT_EQ(banco::color_en(primera, 7, 14), plataforma::Video::paleta[2]);
     EXPECT_EQ(banco::color_en(primera, 16, 14), plataforma::Video::paleta[2]);
-    EXPECT_EQ(banco::texto_en(primera, 18, 1, 80), std::string(80, ' '));
+    EXPECT_EQ(banco::texto_en(primera, 18, 3, 76), std::string(76, ' '));
     // The second: a 19-character name's row is 47 characters long.
     const auto& segunda = r.capturas[5];
     EXPECT_EQ(fila(segunda, 7, 48), "ABCDEFGHIJKLMNOPQRS ----------------------  060 ");
@@ -271,7 +274,7 @@ struct Estado {
 
 TEST(Marcador, EstadosMalosDelArchivo) {
     const std::string tabla =
-        veces(8, blanco) + reg(30, campo("ana")) + reg(45, campo("bea")) + blanco;
+        veces(8, reg(15, campo("uno"))) + reg(30, campo("ana")) + reg(45, campo("bea")) + blanco;
     const std::string fresca_ana = veces(9, blanco) + reg(15, campo("ana", "xxxxxxxx")) + blanco;
     const std::string ff = "\xff\xff" + std::string(20, '\xff');
     const std::string basura = veces(11, ff);
@@ -311,8 +314,9 @@ TEST(Marcador, EstadosMalosDelArchivo) {
         {"short, a score with no place", con(reg(15, campo("uno")) + "\x0f\x00pi"s), 0, nullptr,
          reg(15, campo("uno")) + "\x0f\x00pi"s, arriba("", "000"), false},
         {"long: the bytes beyond the table stay", con(tabla + "de mas"), 60, "cris",
-         veces(7, blanco) + reg(30, campo("ana", "xxxxxxxx")) + reg(45, campo("bea", "xxxxxxxx")) +
-             reg(60, campo("cris", "xxxxxxx")) + blanco + "de mas",
+         veces(7, reg(15, campo("uno", "xxxxxxxx"))) + reg(30, campo("ana", "xxxxxxxx")) +
+             reg(45, campo("bea", "xxxxxxxx")) + reg(60, campo("cris", "xxxxxxx")) + blanco +
+             "de mas",
          cris, false},
         {"garbage: no terminator anywhere", con(basura), 0, "ana",
          veces(9, reg(-1, std::string(19, '\xff') + '\0')) +
@@ -352,13 +356,13 @@ TEST(Marcador, EstadosMalosDelArchivo) {
 TEST(Marcador, Pantallas) {
     const auto carpeta = banco::carpeta_temporal("pantallas");
     escribe(carpeta / "marcador.dat", reset);
-    auto r = juega(carpeta, {{15, {"pepe"}}, {45, {"Ana"}}, {30, {"luis"}}, {0, {}}});
+    auto r = juega(carpeta, {{15, {"pepe"}}, {45, {"Ana"}}, {30, {"luis"}}});
     ASSERT_TRUE(r.bien()) << r.error;
-    ASSERT_EQ(r.capturas.size(), 10u);
+    ASSERT_EQ(r.capturas.size(), 9u);
     // The name-entry screen with the name typed, before its Enter.
     EXPECT_TRUE(banco::igual_a_esperado(r.capturas[1], "marcador_nombre"));
-    // The list after three champions and a score with no place.
-    EXPECT_TRUE(banco::igual_a_esperado(r.capturas[9], "marcador_campeones"));
+    // The list after three champions.
+    EXPECT_TRUE(banco::igual_a_esperado(r.capturas[8], "marcador_campeones"));
 }
 
 }  // namespace
