@@ -1,0 +1,43 @@
+#include "plataforma/sdl/audio_sdl.hpp"
+
+#include <cstring>
+
+namespace plataforma::sdl {
+
+AudioSdl::AudioSdl(std::int64_t (*reloj)()) : reloj_(reloj) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    subsistema_ = true;
+    // The dummy driver plays nothing: better no device at all, and no thread
+    // waking up for it.
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (!driver || std::strcmp(driver, "dummy") == 0) return;
+    SDL_AudioSpec quiero{};
+    quiero.freq = muestras_por_segundo;
+    quiero.format = AUDIO_S16SYS;
+    quiero.channels = 1;
+    quiero.samples = muestras_por_bloque;
+    quiero.callback = &AudioSdl::llamada;
+    quiero.userdata = this;
+    SDL_AudioSpec tengo{};
+    // No changes allowed: SDL converts to whatever the device wants.
+    dispositivo_ = SDL_OpenAudioDevice(nullptr, 0, &quiero, &tengo, 0);
+    if (dispositivo_ != 0) SDL_PauseAudioDevice(dispositivo_, 0);
+}
+
+AudioSdl::~AudioSdl() {
+    if (dispositivo_ != 0) SDL_CloseAudioDevice(dispositivo_);
+    if (subsistema_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioSdl::cambio(std::int64_t t_us, double hz) {
+    if (dispositivo_ != 0) sintetizador_.cambio(t_us, hz);
+}
+
+void SDLCALL AudioSdl::llamada(void* datos, Uint8* flujo, int bytes) {
+    auto* yo = static_cast<AudioSdl*>(datos);
+    auto* muestras = reinterpret_cast<std::int16_t*>(flujo);
+    yo->sintetizador_.generar({muestras, std::size_t(bytes) / sizeof(std::int16_t)},
+                              yo->reloj_());
+}
+
+}  // namespace plataforma::sdl

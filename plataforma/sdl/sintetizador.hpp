@@ -1,0 +1,64 @@
+// The PC speaker turned into samples. The machine reports each change of the
+// speaker stamped with its own time; the audio thread renders those changes at
+// the sample that the stamp maps to, a fixed latency after they happened. The
+// mapping from machine time to the sample clock is made once and then kept, so
+// a tone lasts exactly what the game held it whenever the callbacks come.
+//
+// No SDL in here: the window's audio device feeds it, and tests drive it by
+// hand.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <span>
+
+namespace plataforma::sdl {
+
+class Sintetizador {
+public:
+    static constexpr std::int16_t amplitud = 6000;
+
+    Sintetizador(int muestras_por_segundo, std::int64_t latencia_us);
+
+    // Game thread: the speaker sounds `hz` from machine time `t_us` on (0 =
+    // silent).
+    void cambio(std::int64_t t_us, double hz);
+
+    // Audio thread: the next samples of the stream. `ahora_us` is the host's
+    // clock as the callback runs (the clock that machine time follows).
+    void generar(std::span<std::int16_t> salida, std::int64_t ahora_us);
+
+    // Where the next buffer starts on the sample clock (for tests).
+    std::int64_t muestra() const { return muestra_; }
+
+private:
+    struct Evento {
+        std::int64_t t_us;
+        double hz;
+        bool asentado = false;  // its place on the sample clock is settled
+    };
+
+    double posicion(std::int64_t t_us) const;
+    void anclar(std::int64_t t_us, std::int64_t ahora_us);
+    void asentar(const Evento& e, std::int64_t ahora_us);
+    void sonar(std::span<std::int16_t> tramo);
+
+    const int tasa_;
+    const std::int64_t latencia_us_;
+
+    std::mutex mutex_;
+    std::deque<Evento> entrantes_;  // filled by the game thread
+
+    // Audio thread only.
+    std::deque<Evento> pendientes_;
+    std::int64_t muestra_ = 0;  // sample index of the next sample to render
+    bool anclado_ = false;
+    std::int64_t ancla_us_ = 0;  // machine time ...
+    double ancla_muestra_ = 0;   // ... and the sample it maps to
+    double hz_ = 0;
+    double fase_ = 0;  // 0..1 within the period
+    std::int64_t silencio_desde_us_ = 0;  // machine time the last tone stopped
+};
+
+}  // namespace plataforma::sdl
