@@ -18,7 +18,9 @@ namespace {
 struct Bytes {
     std::span<const std::uint8_t> b;
 
-    bool cabe(std::uint64_t en, std::uint64_t n) const { return en <= b.size() && n <= b.size() - en; }
+    bool cabe(std::uint64_t en, std::uint64_t n) const {
+        return en <= b.size() && n <= b.size() - en;
+    }
     unsigned u8(std::size_t en) const { return b[en]; }
     unsigned u16(std::size_t en) const { return unsigned(b[en]) | unsigned(b[en + 1]) << 8; }
     std::uint32_t u32(std::size_t en) const {
@@ -119,11 +121,14 @@ bool leer_ne(std::span<const std::uint8_t> archivo, std::vector<Fuente>& salida)
     return true;
 }
 
-char minuscula(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
+char minuscula(char c) {
+    return char(std::tolower(static_cast<unsigned char>(c)));
+}
 
 bool igual_sin_caso(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return minuscula(x) == minuscula(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return minuscula(x) == minuscula(y);
+           });
 }
 
 std::string en_minusculas(std::string s) {
@@ -176,7 +181,8 @@ bool coincide_patron(std::string_view nombre, std::string_view patron) {
     // Greedy match with backtracking to the last '*'.
     std::size_t n = 0, p = 0, estrella = std::string_view::npos, tras = 0;
     while (n < nombre.size()) {
-        if (p < patron.size() && (patron[p] == '?' || minuscula(patron[p]) == minuscula(nombre[n]))) {
+        if (p < patron.size() &&
+            (patron[p] == '?' || minuscula(patron[p]) == minuscula(nombre[n]))) {
             ++n, ++p;
         } else if (p < patron.size() && patron[p] == '*') {
             estrella = p++;
@@ -198,7 +204,8 @@ Fuentes::~Fuentes() = default;
 int Fuentes::registrar(const std::filesystem::path& carpeta, std::string_view patron) {
     std::vector<std::filesystem::path> archivos;
     std::error_code e;
-    for (std::filesystem::directory_iterator it(carpeta, e), fin; !e && it != fin; it.increment(e)) {
+    for (std::filesystem::directory_iterator it(carpeta, e), fin; !e && it != fin;
+         it.increment(e)) {
         if (!it->is_regular_file(e)) continue;
         if (coincide_patron(it->path().filename().string(), patron)) archivos.push_back(it->path());
     }
@@ -244,18 +251,30 @@ int Fuentes::elegir(std::string_view opciones) {
             case 'n': {
                 long v = 0;
                 const std::size_t desde = i;
-                for (; i < opciones.size() && std::isdigit(static_cast<unsigned char>(opciones[i])); ++i)
+                for (; i < opciones.size() && std::isdigit(static_cast<unsigned char>(opciones[i]));
+                     ++i)
                     v = std::min(v * 10 + (opciones[i] - '0'), 1'000'000L);
                 if (i == desde) return -1;
                 (letra == 'h' ? alto : letra == 'w' ? ancho : numero) = v;
                 break;
             }
-            case 'f': fija = true; break;
-            case 'p': fija = false; break;
-            case 'r': vectorial = false; break;
-            case 'v': vectorial = true; break;
-            case 'b': mejor = true; break;
-            default: return -1;
+            case 'f':
+                fija = true;
+                break;
+            case 'p':
+                fija = false;
+                break;
+            case 'r':
+                vectorial = false;
+                break;
+            case 'v':
+                vectorial = true;
+                break;
+            case 'b':
+                mejor = true;
+                break;
+            default:
+                return -1;
         }
     }
 
@@ -300,6 +319,8 @@ void Fuentes::liberar() {
     elegida_ = -1;
 }
 
-std::size_t Fuentes::cuantas() const { return fuentes_.size(); }
+std::size_t Fuentes::cuantas() const {
+    return fuentes_.size();
+}
 
 }  // namespace plataforma

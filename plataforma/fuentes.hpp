@@ -26,12 +26,12 @@ struct Fuente {
         std::uint32_t bits = 0;   // where the glyph's columns start in `datos`
     };
 
-    std::string cara;      // the face name, "Tms Rmn"
-    int alto = 0;          // cell height in pixels
-    int ancho = 0;         // the fixed width, or the average width of a proportional font
-    int sube = 0;          // pixels above the baseline
-    int puntos = 0;        // nominal size in points
-    bool fija = false;     // every character equally wide
+    std::string cara;             // the face name, "Tms Rmn"
+    int alto = 0;                 // cell height in pixels
+    int ancho = 0;                // the fixed width, or the average width of a proportional font
+    int sube = 0;                 // pixels above the baseline
+    int puntos = 0;               // nominal size in points
+    bool fija = false;            // every character equally wide
     int primero = 0, ultimo = 0;  // character range
     int defecto = 0;              // drawn for a character outside the range
     std::vector<Glifo> glifos;    // primero .. ultimo
@@ -65,7 +65,7 @@ std::optional<std::vector<Fuente>> leer_fuentes(std::span<const std::uint8_t> by
 bool coincide_patron(std::string_view nombre, std::string_view patron);
 
 class Fuentes {
-public:
+  public:
     Fuentes();
     ~Fuentes();
 
@@ -91,7 +91,7 @@ public:
     }
     const Fuente& fuente(std::size_t numero) const { return *fuentes_.at(numero); }
 
-private:
+  private:
     std::vector<std::unique_ptr<Fuente>> fuentes_;
     int elegida_ = -1;
 };

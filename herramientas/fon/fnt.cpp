@@ -8,7 +8,7 @@ namespace fon {
 namespace {
 
 class Salida {
-public:
+  public:
     std::vector<std::uint8_t> b;
     std::size_t tam() const { return b.size(); }
     void u8(unsigned v) { b.push_back(std::uint8_t(v)); }
@@ -61,7 +61,7 @@ std::vector<std::uint8_t> escribir_fnt(const FuenteFnt& f) {
     s.u16(unsigned(f.resolucion_x));
     s.u16(unsigned(f.sube));
     s.u16(unsigned(f.interlineado));
-    s.u16(0);  // dfExternalLeading
+    s.u16(0);                   // dfExternalLeading
     s.u8(0), s.u8(0), s.u8(0);  // italic, underline, strike-out
     s.u16(unsigned(f.peso));
     s.u8(0);  // ANSI character set
@@ -82,7 +82,7 @@ std::vector<std::uint8_t> escribir_fnt(const FuenteFnt& f) {
     s.u32(0);  // dfBitsOffset
     s.u8(0);   // dfReserved
     if (v3) {
-        s.u32(f.fija ? 1 : 2);  // dfFlags: DFF_FIXED or DFF_PROPORTIONAL
+        s.u32(f.fija ? 1 : 2);         // dfFlags: DFF_FIXED or DFF_PROPORTIONAL
         s.u16(0), s.u16(0), s.u16(0);  // A, B, C spaces
         s.u32(0);                      // dfColorPointer
         s.texto("", 16);
@@ -92,7 +92,10 @@ std::vector<std::uint8_t> escribir_fnt(const FuenteFnt& f) {
     const std::size_t tabla = s.tam();
     for (int c = 0; c <= n; ++c) {  // the last entry ends the table
         s.u16(0);
-        if (v3) s.u32(0); else s.u16(0);
+        if (v3)
+            s.u32(0);
+        else
+            s.u16(0);
     }
     const std::size_t bits = s.tam();
     s.poner32(en_bits, std::uint32_t(bits));
@@ -168,8 +171,8 @@ std::vector<std::uint8_t> escribir_fon(const std::vector<std::vector<std::uint8_
     s.u16('N' | 'E' << 8);
     s.u8(5), s.u8(10);  // linker version
     s.u16(unsigned(entradas)), s.u16(2);
-    s.u32(0);          // CRC
-    s.u16(0x8000);     // a library module
+    s.u32(0);                      // CRC
+    s.u16(0x8000);                 // a library module
     s.u16(0), s.u16(0), s.u16(0);  // automatic data segment, heap, stack
     s.u32(0), s.u32(0);            // CS:IP, SS:SP
     s.u16(0), s.u16(0);            // segments, module references
@@ -248,7 +251,8 @@ Celda celda_de(const GlifoPcf& g, int alto, int sube) {
     for (int y = 0; y < g.alto_tinta(); ++y)
         for (int x = 0; x < g.ancho_tinta(); ++x) {
             const int cx = corrido + g.izquierda + x, cy = sube - g.sube + y;
-            if (cy >= 0 && cy < alto && g.punto(x, y)) c.pixeles[std::size_t(cy * c.ancho + cx)] = 1;
+            if (cy >= 0 && cy < alto && g.punto(x, y))
+                c.pixeles[std::size_t(cy * c.ancho + cx)] = 1;
         }
     return c;
 }

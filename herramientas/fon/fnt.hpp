@@ -26,9 +26,9 @@ struct FuenteFnt {
     int alto = 0, sube = 0, interlineado = 0;
     int peso = 400;
     bool fija = false;
-    int familia = 0x10;  // the pitch and family byte's family (Roman)
+    int familia = 0x10;                           // the pitch and family byte's family (Roman)
     int primero = 32, ultimo = 255, defecto = 0;  // defecto counts from `primero`
-    std::vector<Celda> celdas;  // primero .. ultimo
+    std::vector<Celda> celdas;                    // primero .. ultimo
 };
 
 // The FNT bytes of a font.

@@ -18,7 +18,7 @@ struct Malo : std::runtime_error {
 
 // A table of the file: its bytes and how its integers are stored.
 class Tabla {
-public:
+  public:
     Tabla(std::span<const std::uint8_t> b, std::uint32_t formato_toc) : b_(b) {
         formato_ = entero(0, 4, false);
         if (formato_ != formato_toc) throw Malo();
@@ -35,7 +35,7 @@ public:
         return b_.subspan(en, n);
     }
 
-private:
+  private:
     std::uint32_t entero(std::size_t en, int n, bool msb) const {
         auto t = trozo(en, std::size_t(n));
         std::uint32_t v = 0;

@@ -32,13 +32,13 @@ struct GlifoPcf {
 };
 
 struct FuentePcf {
-    std::string familia;        // FAMILY_NAME
-    std::string derechos;       // COPYRIGHT
-    int puntos = 0;             // POINT_SIZE / 10
-    int pixeles = 0;            // PIXEL_SIZE
+    std::string familia;   // FAMILY_NAME
+    std::string derechos;  // COPYRIGHT
+    int puntos = 0;        // POINT_SIZE / 10
+    int pixeles = 0;       // PIXEL_SIZE
     int resolucion_x = 75, resolucion_y = 75;
-    int sube = 0, baja = 0;     // font ascent and descent
-    int defecto = -1;           // the default character's code, -1 when none
+    int sube = 0, baja = 0;          // font ascent and descent
+    int defecto = -1;                // the default character's code, -1 when none
     std::map<int, GlifoPcf> glifos;  // by character code
 };
 
