@@ -1,0 +1,43 @@
+// The pace on the real clock: a first-stage frame step's charges (five drawing
+// operations, 16,216 pixels, two mouse calls) at the default speed, for a whole
+// sweep and more. "pasadas_s" should be 120 (±2 %), "cpu_pct" the share of one
+// core that the pacing itself takes.
+#include <benchmark/benchmark.h>
+
+#include "plataforma/maquina.hpp"
+#include "pruebas/rendimiento/anfitrion_real.hpp"
+
+namespace {
+
+void BM_Ritmo(benchmark::State& state) {
+    rendimiento::AnfitrionReal host;
+    plataforma::Opciones o;
+    o.velocidad = int(state.range(0));
+    plataforma::Maquina m(host, o);
+    const int pasadas = 120 * 10 * o.velocidad / 100;  // ten seconds' worth
+    std::int64_t cpu = 0, pared = 0;
+    for (auto _ : state) {
+        const std::int64_t c0 = rendimiento::cpu_us(), t0 = host.ahora_us();
+        for (int i = 0; i < pasadas; ++i) {
+            plataforma::Registros r{3, 0, 0, 0};
+            m.int33(r);
+            m.reloj.gastar_dibujo(58 * 40);
+            m.reloj.gastar_dibujo(639 * 21);
+            m.reloj.gastar_dibujo(25 * 19);
+            r = {3, 0, 0, 0};
+            m.int33(r);
+            m.reloj.gastar_dibujo(1);
+            m.reloj.gastar_dibujo(1);
+        }
+        cpu += rendimiento::cpu_us() - c0;
+        pared += host.ahora_us() - t0;
+    }
+    state.counters["pasadas_s"] =
+        double(pasadas) * double(state.iterations()) * 1e6 / double(pared);
+    state.counters["cpu_pct"] = 100.0 * double(cpu) / double(pared);
+}
+BENCHMARK(BM_Ritmo)->Arg(100)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
