@@ -1,17 +1,126 @@
-// The program shell, run whole on the bench.
+// The whole game program, run on the bench from the sound question to the end
+// of the last match.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "pruebas/banco/banco.hpp"
 #include "quimpo/main.hpp"
 
 namespace {
 
-TEST(Programa, PreguntaElSonidoYTerminaAlDecirQueNo) {
+namespace fs = std::filesystem;
+
+// A game folder as the player's: the read-me, and no champions yet.
+fs::path carpeta_de_juego(std::string_view nombre) {
+    auto c = banco::carpeta_temporal(nombre);
+    fs::copy_file(fs::path(QUIMPO_FUENTE) / "datos" / "leeme.doc", c / "leeme.doc");
+    return c;
+}
+
+std::vector<unsigned char> bytes_de(const fs::path& archivo) {
+    std::ifstream f(archivo, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// The keys of a run in which the mouse never moves: the title, the read-me,
+// three lost lives, the verdict; then what the champions need, and the answer.
+banco::Guion partida_quieta(std::string_view sonido, bool con_nombre, char respuesta) {
     banco::Guion g;
-    g.linea("0").tecla(' ').tecla(' ').tecla(' ').tecla('n');
-    auto r = banco::ejecutar(quimpo::main, g);
+    g.linea(sonido).tecla(' ').tecla(' ');
+    g.tecla(' ').tecla(' ').tecla(' ');  // UNA VIDA MENOS COLEGA, three times
+    g.tecla(' ');                        // the verdict
+    if (con_nombre) g.linea("ana");
+    g.tecla(' ');  // the champions
+    g.tecla(char32_t(respuesta));
+    return g;
+}
+
+TEST(Programa, LaPreguntaElTituloElLeemeYLasPartidasEnSuOrden) {
+    banco::Opciones o;
+    o.maquina.carpeta = carpeta_de_juego("programa-orden");
+    auto r = banco::ejecutar(quimpo::main, partida_quieta("0", true, 'n'), o);
     ASSERT_TRUE(r.bien()) << r.error;
     EXPECT_EQ(r.estado, 0);
+    ASSERT_EQ(r.capturas.size(), 10u);
+
+    // The question, on the text screen, the answer to be typed behind it.
+    const auto& pregunta = r.capturas[0];
+    EXPECT_EQ(pregunta.alto, 400);
+    EXPECT_EQ(banco::texto_en(pregunta, 5, 17, 34), " QUIERES SONIDO  (0) PARA ANULARLO");
+    EXPECT_TRUE(banco::igual_a_esperado(pregunta, "pregunta"));
+
+    // The title's last screen, in the graphics mode.
+    EXPECT_EQ(r.capturas[1].alto, 480);
+    EXPECT_EQ(banco::texto_en(r.capturas[1], 18, 17, 9), "TIROMETRO");
+
+    // The read-me, listed on the text screen after the title.
+    EXPECT_EQ(r.capturas[2].alto, 400);
+    EXPECT_NE(banco::texto_en(r.capturas[2], 1, 1, 80).find("T I R O M E T R O"),
+              std::string::npos);
+
+    // Then the match: its first notice, on the graphics screen.
+    EXPECT_EQ(r.capturas[3].alto, 480);
+    EXPECT_EQ(banco::texto_en(r.capturas[3], 17, 15, 21), "UNA VIDA MENOS COLEGA");
+
+    // The replay question ends the run, with nothing typed after it.
+    EXPECT_EQ(banco::texto_en(r.capturas[9], 2, 9, 21), "OTRA PARTIDITA: (S/N)");
+}
+
+TEST(Programa, SinLeemeSoloSaleElMensajeDelInterpreteYLaTeclaSigue) {
+    banco::Opciones o;
+    o.maquina.carpeta = banco::carpeta_temporal("programa-sin-leeme");
+    auto r = banco::ejecutar(quimpo::main, partida_quieta("0", true, 'n'), o);
+    ASSERT_TRUE(r.bien()) << r.error;
+    EXPECT_EQ(r.estado, 0);
+    ASSERT_GE(r.capturas.size(), 3u);
+    EXPECT_EQ(banco::texto_en(r.capturas[2], 1, 1, 26), "No se encuentra el archivo");
+    EXPECT_EQ(banco::texto_en(r.capturas[2], 2, 1, 80), std::string(80, ' '));
+}
+
+TEST(Programa, LoQueSigueAlNumeroEsElNombreDelPrimerCampeon) {
+    banco::Opciones o;
+    o.maquina.carpeta = carpeta_de_juego("programa-5-pepe");
+    auto r = banco::ejecutar(quimpo::main, partida_quieta("5 pepe", false, 'n'), o);
+    ASSERT_TRUE(r.bien()) << r.error;
+    EXPECT_EQ(r.estado, 0);
+    // Sound on: the title's melody was played.
+    EXPECT_GE(r.tonos.size(), 30u);
+    const auto archivo = bytes_de(o.maquina.carpeta / "marcador.dat");
+    ASSERT_EQ(archivo.size(), 242u);
+    // 0 points stay at the bottom of the table, in record 0.
+    EXPECT_EQ(std::string(archivo.begin() + 2, archivo.begin() + 7), std::string("pepe\0", 5));
+    EXPECT_EQ(archivo[0], 0);
+    EXPECT_EQ(archivo[1], 0);
+}
+
+TEST(Programa, UnaRespuestaQueNoEsNumeroEsSilencioYSeDescarta) {
+    banco::Opciones o;
+    o.maquina.carpeta = carpeta_de_juego("programa-no-numero");
+    auto r = banco::ejecutar(quimpo::main, partida_quieta("hola que tal", true, 'n'), o);
+    ASSERT_TRUE(r.bien()) << r.error;
+    EXPECT_TRUE(r.tonos.empty());
+    const auto archivo = bytes_de(o.maquina.carpeta / "marcador.dat");
+    ASSERT_EQ(archivo.size(), 242u);
+    EXPECT_EQ(std::string(archivo.begin() + 2, archivo.begin() + 6), std::string("ana\0", 4));
+}
+
+TEST(Programa, ConSOtraPartidaEmpiezaYConOtraTeclaTermina) {
+    banco::Opciones o;
+    o.maquina.carpeta = carpeta_de_juego("programa-otra");
+    banco::Guion g = partida_quieta("0", true, 's');
+    // The second match: three lives, the verdict, a name, the champions, F1.
+    g.tecla(' ').tecla(' ').tecla(' ').tecla(' ').linea("luis").tecla(' ');
+    g.tecla(plataforma::Especial::f1);
+    auto r = banco::ejecutar(quimpo::main, g, o);
+    ASSERT_TRUE(r.bien()) << r.error;
+    EXPECT_EQ(r.estado, 0);
+    ASSERT_EQ(r.capturas.size(), 17u);
+    EXPECT_EQ(banco::texto_en(r.capturas[10], 17, 15, 21), "UNA VIDA MENOS COLEGA");
 }
 
 }  // namespace
