@@ -3,14 +3,14 @@
 # fonts and the game's own heading font. A crash or a sanitizer report fails it.
 # Usage: fuentes.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
-fuente=$(cd "$1" && pwd)
-mkdir -p "$2"
-obra=$(cd "$2" && pwd)
-destino=$obra/fuzz-fuentes
 if ! command -v clang++ >/dev/null 2>&1; then
     echo "skipped: clang not found"
     exit 0
 fi
+fuente=$(cd "$1" && pwd)
+mkdir -p "$2"
+obra=$(cd "$2" && pwd)
+destino=$obra/fuzz-fuentes
 mkdir -p "$destino/corpus"
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -I"$fuente" \
