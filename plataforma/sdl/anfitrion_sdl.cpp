@@ -154,7 +154,20 @@ AnfitrionSdl::AnfitrionSdl(std::string& error) {
 
 AnfitrionSdl::~AnfitrionSdl() {
     audio_.reset();
-    if (ventana_) SDL_DestroyWindow(ventana_);
+    if (ventana_) {
+        // An event that arrived during the last wait made SDL send the window a
+        // wake-up message over a second X connection; destroying the window
+        // before the server has taken that message makes it an error that
+        // ends the process. So the window goes out of sight now and away a
+        // moment later.
+        SDL_HideWindow(ventana_);
+        const std::int64_t hasta = reloj_us() + 20'000;
+        while (reloj_us() < hasta) {
+            SDL_PumpEvents();
+            SDL_Delay(2);
+        }
+        SDL_DestroyWindow(ventana_);
+    }
 }
 
 // ---- events -------------------------------------------------------------------
@@ -551,8 +564,29 @@ int arrancar(int, char**, int (*programa)()) {
     // Ctrl+C and SIGTERM are handled here (they close the window like its close
     // button), not by SDL.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    auto hay = [](const char* variable) {
+        const char* v = SDL_getenv(variable);
+        return v && *v;
+    };
+    if (!hay("DISPLAY") && !hay("WAYLAND_DISPLAY") && !hay("SDL_VIDEODRIVER")) {
+        std::fputs("quimpo: cannot open the window: no display (DISPLAY is not set)\n", stderr);
+        return 1;
+    }
+    // An X display and no Wayland one: X it is (no noise from other drivers
+    // when that display cannot be reached).
+    if (hay("DISPLAY") && !hay("WAYLAND_DISPLAY") && !hay("SDL_VIDEODRIVER"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "quimpo: cannot open the window: no display (%s)\n", SDL_GetError());
+        return 1;
+    }
+    // SDL falls back to a display of its own that nobody sees; only take it
+    // when it was asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && !hay("SDL_VIDEODRIVER") &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        SDL_Quit();
+        std::fputs("quimpo: cannot open the window: no display could be reached\n", stderr);
         return 1;
     }
     int estado = 1;

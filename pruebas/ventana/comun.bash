@@ -1,0 +1,81 @@
+# Shared by the real-window tests: each is run as
+#   bash TEST.sh <folder of the quimpo binary> <source folder> <build folder>
+# and sources this file, which restarts the test inside its own Xvfb, makes a
+# fresh game folder and offers helpers to start the game, find its window,
+# take F12 screenshots and close it.
+
+BIN=$(cd "$1" && pwd)
+FUENTE=$(cd "$2" && pwd)
+CONSTRUCCION=$(cd "$3" && pwd)
+AQUI=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+if [ -z "${QUIMPO_EN_XVFB:-}" ]; then
+    command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (package xvfb)"; exit 1; }
+    exec env QUIMPO_EN_XVFB=1 xvfb-run -a -s "-screen 0 1600x1200x24" bash "$0" "$@"
+fi
+
+# No sound device unless a test asks for one; nothing from the user's setup.
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+unset SDL_VIDEODRIVER QUIMPO_VELOCIDAD
+
+CARPETA=$(mktemp -d)
+PID_JUEGO=
+VENTANA=
+terminar() {
+    if [ -n "$PID_JUEGO" ] && kill -0 "$PID_JUEGO" 2>/dev/null; then
+        kill -KILL "$PID_JUEGO" 2>/dev/null || true
+    fi
+    rm -rf "$CARPETA"
+}
+trap terminar EXIT
+
+fallo() {
+    echo "FAIL: $*"
+    [ -s "$CARPETA/stderr" ] && { echo "--- the game's stderr:"; cat "$CARPETA/stderr"; }
+    exit 1
+}
+
+# Starts the game in the game folder and waits for its window.
+arrancar_juego() {
+    cp "$FUENTE/datos/leeme.doc" "$CARPETA/"
+    (cd "$CARPETA" && exec "$BIN/quimpo" 2>"$CARPETA/stderr") &
+    PID_JUEGO=$!
+    VENTANA=$(timeout 20 xdotool search --sync --name '^TIROMETRO$' | head -1) ||
+        fallo "no window titled TIROMETRO"
+    [ -n "$VENTANA" ] || fallo "no window titled TIROMETRO"
+}
+
+# F12: waits for the next quimpo-NNNN.png and sets FOTO to its path.
+ULTIMA_CAPTURA=-1
+captura() {
+    local n=$((ULTIMA_CAPTURA + 1)) archivo
+    archivo=$(printf '%s/quimpo-%04d.png' "$CARPETA" "$n")
+    xdotool key --window "$VENTANA" F12
+    for _ in $(seq 100); do
+        if [ -s "$archivo" ] && identify "$archivo" >/dev/null 2>&1; then
+            ULTIMA_CAPTURA=$n
+            FOTO=$archivo
+            return 0
+        fi
+        sleep 0.05
+    done
+    fallo "F12 wrote no $archivo"
+}
+
+# Asks the window to close, as the desktop's close button does.
+cerrar_ventana() { python3 "$AQUI/cerrar_ventana.py" "$VENTANA"; }
+
+# Waits up to $1 seconds for the game to end; sets ESTADO to its exit status.
+esperar_fin() {
+    local limite=$(( $(date +%s%N) + ${1} * 1000000000 ))
+    while kill -0 "$PID_JUEGO" 2>/dev/null; do
+        [ "$(date +%s%N)" -lt "$limite" ] || fallo "the game did not end within $1 s"
+        sleep 0.01
+    done
+    ESTADO=0
+    wait "$PID_JUEGO" || ESTADO=$?
+    PID_JUEGO=
+}
+
+# Number of pixels in which two images differ.
+diferencia() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
