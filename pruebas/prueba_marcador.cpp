@@ -356,6 +356,11 @@ TEST(Marcador, EstadosMalosDelArchivo) {
 TEST(Marcador, Pantallas) {
     const auto carpeta = banco::carpeta_temporal("pantallas");
     escribe(carpeta / "marcador.dat", reset);
+    // The headings' font, as the game's folder has it.
+    std::error_code e;
+    fs::copy_file(fs::current_path().parent_path() / "juego" / "tmsrmn.fon", carpeta / "tmsrmn.fon",
+                  e);
+    if (e) GTEST_SKIP() << "no heading font was built (xfonts-75dpi is missing)";
     auto r = juega(carpeta, {{15, {"pepe"}}, {45, {"Ana"}}, {30, {"luis"}}});
     ASSERT_TRUE(r.bien()) << r.error;
     ASSERT_EQ(r.capturas.size(), 9u);
@@ -363,6 +368,13 @@ TEST(Marcador, Pantallas) {
     EXPECT_TRUE(banco::igual_a_esperado(r.capturas[1], "marcador_nombre"));
     // The list after three champions.
     EXPECT_TRUE(banco::igual_a_esperado(r.capturas[8], "marcador_campeones"));
+
+    // A read-only file: the new champion is shown, and the list says it was not saved.
+    fs::permissions(carpeta / "marcador.dat", fs::perms::owner_read);
+    auto s = juega(carpeta, {{60, {"rita"}}});
+    ASSERT_TRUE(s.bien()) << s.error;
+    ASSERT_EQ(s.capturas.size(), 3u);
+    EXPECT_TRUE(banco::igual_a_esperado(s.capturas[2], "marcador_no_guardado"));
 }
 
 }  // namespace
