@@ -1,0 +1,211 @@
+// The speaker's sound in the window host: tones rendered at the samples their
+// machine-time stamps map to, whatever the audio callbacks' timing, and the
+// real SDL device path written to a file by SDL's disk driver.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "plataforma/sdl/anfitrion_sdl.hpp"
+#include "plataforma/sdl/audio_sdl.hpp"
+#include "plataforma/sdl/sintetizador.hpp"
+
+namespace {
+
+using plataforma::sdl::Sintetizador;
+
+constexpr int tasa = 48000;
+constexpr std::int64_t ms = 1000;  // in microseconds
+constexpr int por_ms = tasa / 1000;
+
+struct Cambio {
+    std::int64_t t_us;
+    double hz;
+};
+
+// Drives the synthesizer as the game thread and the audio thread would: the
+// audio thread asks for buffers of varying size at about the time each is
+// needed (with `jitter_us` of play either way), and the game's changes reach
+// it as their machine time passes. `lento` stretches the audio clock (a sound
+// card slower than the machine's clock, in parts per million).
+std::vector<std::int16_t> renderizar(const std::vector<Cambio>& cambios, std::int64_t total_us,
+                                     std::int64_t jitter_us, int lento_ppm = 0,
+                                     std::int64_t parada_en_us = -1) {
+    Sintetizador s(tasa, 20 * ms);
+    std::mt19937 azar(7);
+    std::uniform_int_distribution<int> tam(128, 1024);
+    std::uniform_int_distribution<std::int64_t> ruido(-jitter_us, jitter_us);
+    std::vector<std::int16_t> salida;
+    std::size_t siguiente = 0;
+    bool parado = false;
+    while (std::int64_t(salida.size()) * 1'000'000 / tasa < total_us) {
+        // The wall time at which this buffer is asked for.
+        std::int64_t ahora = std::int64_t(salida.size()) * 1'000'000 / tasa *
+                                 (1'000'000 + lento_ppm) / 1'000'000 +
+                             ruido(azar);
+        if (parada_en_us >= 0 && !parado && ahora >= parada_en_us) {
+            ahora += 50 * ms;  // the audio thread stalls for 50 ms
+            parado = true;
+        }
+        while (siguiente < cambios.size() && cambios[siguiente].t_us <= ahora) {
+            s.cambio(cambios[siguiente].t_us, cambios[siguiente].hz);
+            ++siguiente;
+        }
+        std::vector<std::int16_t> bloque(std::size_t(tam(azar)));
+        s.generar(bloque, std::max<std::int64_t>(ahora, 0));
+        salida.insert(salida.end(), bloque.begin(), bloque.end());
+    }
+    return salida;
+}
+
+// Runs of sound (non-zero samples) and of silence.
+struct Tramo {
+    bool suena;
+    std::size_t inicio, largo;
+};
+std::vector<Tramo> tramos(const std::vector<std::int16_t>& m) {
+    std::vector<Tramo> t;
+    for (std::size_t i = 0; i < m.size(); ++i) {
+        const bool suena = m[i] != 0;
+        if (t.empty() || t.back().suena != suena)
+            t.push_back({suena, i, 1});
+        else
+            ++t.back().largo;
+    }
+    return t;
+}
+
+// The square wave's frequency over samples [desde, desde + largo), from its
+// rising edges.
+double frecuencia(const std::vector<std::int16_t>& m, std::size_t desde, std::size_t largo) {
+    std::vector<std::size_t> subidas;
+    for (std::size_t i = desde; i < desde + largo && i < m.size(); ++i)
+        if (m[i] > 0 && (i == 0 || m[i - 1] <= 0)) subidas.push_back(i);
+    if (subidas.size() < 2) return 0;
+    return double(subidas.size() - 1) * tasa / double(subidas.back() - subidas.front());
+}
+
+// 440 Hz for 150 ms, 40 ms of silence, 880 Hz for 150 ms and at once 660 Hz
+// for 150 ms.
+const std::vector<Cambio> melodia = {
+    {10 * ms, 440}, {160 * ms, 0}, {200 * ms, 880}, {350 * ms, 0}, {350 * ms + 3, 660},
+    {500 * ms, 0}};
+
+void comprobar_melodia(const std::vector<std::int16_t>& m) {
+    const auto t = tramos(m);
+    ASSERT_GE(t.size(), 5u);
+    ASSERT_FALSE(t[0].suena);
+    // Heard a fixed latency (at most 30 ms) after its stamp.
+    EXPECT_GE(t[0].largo, std::size_t(10 * por_ms));
+    EXPECT_LE(t[0].largo, std::size_t(40 * por_ms));
+    ASSERT_TRUE(t[1].suena);
+    EXPECT_NEAR(double(t[1].largo), 150.0 * por_ms, 1.0);
+    EXPECT_NEAR(frecuencia(m, t[1].inicio, t[1].largo), 440, 1);
+    EXPECT_NEAR(double(t[2].largo), 40.0 * por_ms, 1.0);
+    // The two tones without a gap: one run of sound, its halves at their pitch.
+    ASSERT_TRUE(t[3].suena);
+    EXPECT_NEAR(double(t[3].largo), 300.0 * por_ms, 1.0);
+    EXPECT_NEAR(frecuencia(m, t[3].inicio, 150 * por_ms - 1), 880, 1);
+    EXPECT_NEAR(frecuencia(m, t[3].inicio + 150 * por_ms + 1, 150 * por_ms - 1), 660, 1);
+    EXPECT_FALSE(t[4].suena);
+    EXPECT_EQ(t.size(), 5u);
+}
+
+TEST(Sintetizador, TonesLastWhatTheGameHeldThemWhateverTheCallbacksTiming) {
+    for (std::int64_t jitter : {std::int64_t(0), 2 * ms, 8 * ms}) {
+        SCOPED_TRACE(jitter);
+        comprobar_melodia(renderizar(melodia, 700 * ms, jitter));
+    }
+}
+
+TEST(Sintetizador, AStalledCallbackDelaysTheRestButKeepsItsLengths) {
+    // The audio thread stops for 50 ms in the middle of the first tone and in
+    // the silence: everything after comes later, nothing shorter or longer.
+    for (std::int64_t parada : {100 * ms, 170 * ms}) {
+        SCOPED_TRACE(parada);
+        const auto m = renderizar(melodia, 800 * ms, 1 * ms, 0, parada);
+        const auto t = tramos(m);
+        ASSERT_GE(t.size(), 4u);
+        // The tone that was sounding when the stall came may be held longer;
+        // the ones after keep their lengths.
+        EXPECT_NEAR(double(t[3].largo), 300.0 * por_ms, 1.0);
+        EXPECT_NEAR(frecuencia(m, t[3].inicio, 150 * por_ms - 1), 880, 1);
+    }
+}
+
+TEST(Sintetizador, ASlowSoundCardCatchesUpAfterASilence) {
+    // The card's clock is 1 % slow: the latency grows while tones follow each
+    // other, and falls back after a long silence.
+    std::vector<Cambio> c;
+    for (int i = 0; i < 20; ++i) {
+        c.push_back({i * 150 * ms + 1, 523});
+        c.push_back({(i + 1) * 150 * ms, 0});
+    }
+    c.push_back({4000 * ms, 784});
+    c.push_back({4150 * ms, 0});
+    const auto m = renderizar(c, 4500 * ms, 1 * ms, 10'000);
+    const auto t = tramos(m);
+    ASSERT_GE(t.size(), 4u);
+    const Tramo& ultimo = t[t.size() - 2];
+    ASSERT_TRUE(ultimo.suena);
+    EXPECT_NEAR(double(ultimo.largo), 150.0 * por_ms, 1.0);
+    EXPECT_NEAR(frecuencia(m, ultimo.inicio, ultimo.largo), 784, 1);
+    // Its start on the card's clock, compared with the wall time it was due.
+    const double tarde_ms = double(ultimo.inicio) / por_ms * 1.01 - 4000;
+    EXPECT_LE(tarde_ms, 35);
+}
+
+TEST(Sintetizador, SilenceIsZeroAndInaudibleTonesAreNotPlayed) {
+    const auto m = renderizar({{5 * ms, 30'000}, {50 * ms, 0}}, 100 * ms, 0);
+    for (std::int16_t v : m) ASSERT_EQ(v, 0);
+}
+
+// The real device path, through SDL's disk audio driver, in real time.
+TEST(AudioSdl, TheDiskDriverRecordsTheTonesWithTheirLengths) {
+    const auto archivo = std::filesystem::temp_directory_path() /
+                         ("quimpo-audio-" + std::to_string(::getpid()) + ".raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", archivo.c_str(), 1);
+    {
+        plataforma::sdl::AudioSdl audio(&plataforma::sdl::reloj_us);
+        ASSERT_TRUE(audio.activo()) << SDL_GetError();
+        auto en = [&](std::int64_t t_us) {
+            while (plataforma::sdl::reloj_us() < t_us)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        };
+        const std::int64_t t0 = plataforma::sdl::reloj_us() + 50 * ms;
+        for (const Cambio& c : melodia) {
+            en(t0 + c.t_us);
+            audio.cambio(plataforma::sdl::reloj_us(), c.hz);
+        }
+        en(t0 + 650 * ms);
+    }
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    std::ifstream f(archivo, std::ios::binary);
+    std::vector<std::int16_t> m;
+    std::int16_t v;
+    while (f.read(reinterpret_cast<char*>(&v), sizeof v)) m.push_back(v);
+    std::filesystem::remove(archivo);
+    ASSERT_GT(m.size(), std::size_t(500 * por_ms));
+    const auto t = tramos(m);
+    ASSERT_GE(t.size(), 5u);
+    // Stamped as the changes were made, in real time on a machine that may be
+    // busy: within a fraction of a ms when it is not, 3 ms allowed for a thread
+    // that was kept waiting (the exact rendering is checked above).
+    const double holgura = 3.0 * por_ms;
+    EXPECT_NEAR(double(t[1].largo), 150.0 * por_ms, holgura);
+    EXPECT_NEAR(frecuencia(m, t[1].inicio, t[1].largo), 440, 1);
+    EXPECT_NEAR(double(t[2].largo), 40.0 * por_ms, holgura);
+    EXPECT_NEAR(double(t[3].largo), 300.0 * por_ms, holgura);
+    EXPECT_NEAR(frecuencia(m, t[3].inicio + 150 * por_ms + 2 * por_ms, 140 * por_ms), 660, 1);
+}
+
+}  // namespace
