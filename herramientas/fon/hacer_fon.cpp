@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
             }
             const fon::FuenteFnt fnt = fon::de_pcf(*pcf, cara, 32, 255);
             fnts.push_back(fon::escribir_fnt(fnt));
-            tamanos += (tamanos.empty() ? "" : ",") + std::to_string(fnt.puntos);
+            if (!tamanos.empty()) tamanos += ',';
+            tamanos += std::to_string(fnt.puntos);
         }
         const auto fon_bytes =
             fon::escribir_fon(fnts, modulo, "FONTRES 100,75,75 : " + cara + " " + tamanos);
