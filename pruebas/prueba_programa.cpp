@@ -92,10 +92,13 @@ TEST(Programa, LoQueSigueAlNumeroEsElNombreDelPrimerCampeon) {
     EXPECT_GE(r.tonos.size(), 30u);
     const auto archivo = bytes_de(o.maquina.carpeta / "marcador.dat");
     ASSERT_EQ(archivo.size(), 242u);
-    // 0 points stay at the bottom of the table, in record 0.
-    EXPECT_EQ(std::string(archivo.begin() + 2, archivo.begin() + 7), std::string("pepe\0", 5));
-    EXPECT_EQ(archivo[0], 0);
-    EXPECT_EQ(archivo[1], 0);
+    // 0 points stay at the bottom of the table, in record 0, over the blank
+    // name's leftovers; the other records stay blank.
+    const std::string blanco = std::string("\0\0xxxxxxxxxxxx", 14) + std::string(8, '\0');
+    EXPECT_EQ(std::string(archivo.begin(), archivo.begin() + 22),
+              std::string("\0\0pepe\0xxxxxxx", 14) + std::string(8, '\0'));
+    for (int k = 1; k < 11; ++k)
+        EXPECT_EQ(std::string(archivo.begin() + 22 * k, archivo.begin() + 22 * k + 22), blanco) << k;
 }
 
 TEST(Programa, UnaRespuestaQueNoEsNumeroEsSilencioYSeDescarta) {

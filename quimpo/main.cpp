@@ -7,11 +7,14 @@
 #include "quimpo/dispositivos/consola.hpp"
 #include "quimpo/juego.hpp"
 #include "quimpo/presen.hpp"
+#include "quimpo/tabla.hpp"
 
 namespace quimpo {
 
 int main() {
     std::int16_t sonido = 0;
+
+    inicia_marcador();  // the table and the transfer record start zero-filled
 
     system("cls");
     printf("\n\n\n\n\t\t QUIERES SONIDO  (0) PARA ANULARLO");
