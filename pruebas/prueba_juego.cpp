@@ -3,6 +3,8 @@
 // the score line, a second match, and a failed image allocation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,6 +43,19 @@ banco::Guion respuestas(int n = 30) {
     return g;
 }
 
+// A fresh folder for a match, with the heading's font as the game's folder has it.
+std::filesystem::path carpeta_de_partida(std::string_view nombre, bool* con_fuente = nullptr) {
+    const auto carpeta = banco::carpeta_temporal(nombre);
+    // The game's folder of the build, beside the folder of this test program.
+    std::error_code e;
+    auto programa = std::filesystem::canonical("/proc/self/exe", e);
+    if (e) programa = std::filesystem::current_path() / "prueba";
+    const auto fuente = programa.parent_path().parent_path() / "juego" / "tmsrmn.fon";
+    std::filesystem::copy_file(fuente, carpeta / "tmsrmn.fon", e);
+    if (con_fuente) *con_fuente = !e;
+    return carpeta;
+}
+
 const std::string linea_inicial = "PUNTOS --- 000                   TIRADAS --- 000";
 
 // A run on the bench, watched.
@@ -61,6 +76,15 @@ struct Partida {
     void jugar(std::string_view carpeta, std::int16_t s = 0) {
         sonido = s;
         r = banco::ejecutar(una_partida, respuestas(), opciones(carpeta));
+    }
+    // The same, in a folder that holds the heading's font, as the game's own.
+    bool jugar_con_fuente(std::string_view carpeta) {
+        auto o = opciones(carpeta);
+        bool fuente = false;
+        o.maquina.carpeta = carpeta_de_partida(carpeta, &fuente);
+        sonido = 0;
+        r = banco::ejecutar(una_partida, respuestas(), o);
+        return fuente;
     }
     // The waits with the life-lost message.
     std::vector<Espera> vidas() const {
@@ -108,13 +132,13 @@ TEST(Partida, SinTocarElRatonSePierdenLasVidasTrasOchoNueveYNueveBarridos) {
             fila17_tras_tecla.push_back(texto(m.video, 17, 15, 27));
         }
     };
-    p.jugar("juego-quieto");
+    const bool fuente = p.jugar_con_fuente("juego-quieto");
     ASSERT_TRUE(p.r.bien()) << p.r.error;
     EXPECT_EQ(p.r.estado, 0);
 
     // What the set-up leaves.
     ASSERT_TRUE(preparada);
-    EXPECT_EQ(texto(*preparada, 6, 7, 47), linea_inicial);
+    EXPECT_EQ(texto(*preparada, 6, 7, 48), linea_inicial);
     EXPECT_EQ(banco::color_en(plataforma::imagen_de(*preparada), 6, 7), rgb_cian);
     EXPECT_EQ(color, 0);
     EXPECT_EQ(color_texto, 3);
@@ -123,6 +147,11 @@ TEST(Partida, SinTocarElRatonSePierdenLasVidasTrasOchoNueveYNueveBarridos) {
     EXPECT_EQ(preparada->pixel(330, 470), azul_claro);
     EXPECT_EQ(cuenta_color(*preparada, amarillo, 0, 121, 639, 479), 0) << "the face is erased";
     EXPECT_EQ(cuenta_color(*preparada, rojo_claro, 0, 121, 639, 458), 0);
+    // The heading, in light red from the graphics position (50, 30).
+    ASSERT_TRUE(fuente) << "no heading font beside the game: build the game folder first";
+    EXPECT_GT(cuenta_color(*preparada, rojo_claro, 50, 30, 624, 105), 100);
+    EXPECT_EQ(cuenta_color(*preparada, rojo_claro, 16, 16, 49, 104), 0);
+    EXPECT_EQ(cuenta_color(*preparada, rojo_claro, 16, 16, 624, 29), 0);
     EXPECT_TRUE(banco::igual_a_esperado(plataforma::imagen_de(*preparada), "juego_preparada"));
 
     // The first sweep: 201 passes from x 3 to 603; the face is last drawn at 582.
@@ -327,7 +356,7 @@ TEST(Partida, ConSonidoLaBurlaYLaCaraTristeDuranLaMusica) {
     };
     sonido = 1;
     plataforma::Opciones op;
-    op.carpeta = banco::carpeta_temporal("juego-burlas");
+    op.carpeta = carpeta_de_partida("juego-burlas");
     EXPECT_EQ(ejecutar_con(oido, una_partida, op), 0);
 
     // The hit tunes: "a", "s", "d" of 200 ms each, the taunt and the sad face
@@ -341,7 +370,9 @@ TEST(Partida, ConSonidoLaBurlaYLaCaraTristeDuranLaMusica) {
         for (int j = 0; j < 3; ++j) {
             EXPECT_EQ(notas[k + j].burla, a.burla) << "hit " << burlas.size() + 1;
             EXPECT_GT(notas[k + j].triste, 100) << "hit " << burlas.size() + 1;
-            EXPECT_EQ(notas[k + j].t, a.t + 200 * j);
+            // each note 200 ms, give or take the clock's last tick
+            EXPECT_GE(notas[k + j].t, a.t + 200 * j);
+            EXPECT_LE(notas[k + j].t, a.t + 200 * j + 3);
         }
         burlas.push_back(a.burla);
     }
@@ -366,6 +397,13 @@ TEST(Partida, ConSonidoLaBurlaYLaCaraTristeDuranLaMusica) {
         EXPECT_EQ(d.burla, std::string(23, ' '));
         EXPECT_EQ(d.triste, 0);
     }
+    ASSERT_FALSE(notas.empty());
+    ASSERT_NEAR(notas[0].hz, 523, 2) << "the first tune is the first hit's";
+    const auto tras_el_primero = std::find_if(despues.begin(), despues.end(), [&](const Despues& d) {
+        return d.t > notas[0].t;
+    });
+    ASSERT_NE(tras_el_primero, despues.end());
+    EXPECT_GE(tras_el_primero->t, notas[0].t + 600) << "the first hit's tune holds the match up";
     ASSERT_TRUE(primer_golpe);
     EXPECT_TRUE(banco::igual_a_esperado(*primer_golpe, "juego_golpe"));
 }
@@ -413,7 +451,7 @@ TEST(Partida, CincoGolpesEnUnaBajadaLlevanLaCaraArribaPeroNoLosDeOtraBajada) {
             return false;
         }
         if (vidas == 0) return b.aciertos < 8;
-        if (vidas == 1) return b.aciertos < 10;
+        if (vidas == 1) return b.aciertos < 10 && b.y != 121;  // a reset would show
         return false;
     };
     p.v.mano = [&](const Maquina& m, int n, bool posicion) { return tirador(m, n, posicion); };
@@ -428,7 +466,9 @@ TEST(Partida, CincoGolpesEnUnaBajadaLlevanLaCaraArribaPeroNoLosDeOtraBajada) {
         }
         esperas_en.push_back(p.esperas.size());
         const std::size_t k = pas.size() - 1;
-        if (k > 0 && pas[k].y == 121 && pas[k - 1].y != 121 && esperas_en[k] == esperas_en[k - 1])
+        if (k > 0 && esperas_en[k] == esperas_en[k - 1] &&
+            ((pas[k].y == 121 && pas[k - 1].y != 121) ||
+             (pas[k].y == pas[k - 1].y && std::abs(pas[k].x - pas[k - 1].x) > 11)))
             ++reinicios;
     };
     p.jugar("juego-cinco");
@@ -569,13 +609,13 @@ TEST(Partida, DesdeMilPuntosLaLineaLlevaCuatroCifras) {
     p.v.mano = [&](const Maquina& m, int n, bool posicion) { return tirador(m, n, posicion); };
     std::string a_990;
     p.v.mira = [&](const Maquina& m, int, bool posicion) {
-        if (posicion && a_990.empty() && puntos_en(m.video) == 990) a_990 = texto(m.video, 6, 7, 47);
+        if (posicion && a_990.empty() && puntos_en(m.video) == 990) a_990 = texto(m.video, 6, 7, 48);
     };
     p.jugar("juego-mil");
     ASSERT_TRUE(p.r.bien()) << p.r.error;
     const auto vidas = p.vidas();
     ASSERT_FALSE(vidas.empty());
-    const std::string linea = texto(vidas.back().pantalla, 6, 7, 48);
+    const std::string linea = texto(vidas.back().pantalla, 6, 7, 49);
     const int t = numero_en(vidas.back().pantalla, 6, 53);
     char esperada[80];
     std::snprintf(esperada, sizeof esperada, "PUNTOS --- 1005                   TIRADAS --- %.3d", t);
@@ -616,12 +656,12 @@ TEST(Partida, LaSegundaPartidaEmpiezaComoLaPrimera) {
     oido.al_sonar = [&](const Maquina& m, double hz) {
         const int pu = puntos_en(m.video);
         if (m.monton.bloques_vivos() == 3 && std::abs(hz - 523) < 2 && pu > 0 && pu != pu_visto)
-            burlas.push_back(texto(m.video, 15, 12, 16) + " " + texto(m.video, 6, 7, 47));
+            burlas.push_back(texto(m.video, 15, 12, 16) + " " + texto(m.video, 6, 7, 48));
         pu_visto = pu;
     };
     sonido = 1;
     plataforma::Opciones op;
-    op.carpeta = banco::carpeta_temporal("juego-dos");
+    op.carpeta = carpeta_de_partida("juego-dos");
     EXPECT_EQ(ejecutar_con(oido, dos_partidas, op), 0);
 
     ASSERT_EQ(inicios.size(), 2u);

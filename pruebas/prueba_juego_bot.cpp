@@ -1,0 +1,137 @@
+// A player that sees only the screen: it finds the yellow face, works out its
+// course from where the face was drawn before, leads it, and fires. It must get
+// to the second stage and score there.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "pruebas/banco/banco.hpp"
+#include "pruebas/prueba_juego.hpp"
+#include "quimpo/juego.hpp"
+
+namespace {
+
+using namespace prueba_juego;
+
+int una_partida() {
+    quimpo::juego(0);
+    return 0;
+}
+
+// The player. Everything it knows comes from the pixels of the screen at the
+// moment the game reads the mouse.
+class Jugador {
+public:
+    // Hits to score while the face dives; then the player lets the match end.
+    int en_picado = 3;
+
+    EstadoPuntero operator()(const Maquina& m) {
+        const auto cara = buscar(m.video);
+        EstadoPuntero e{apuntado_, 300, 0};
+        const int pu = puntos_en(m.video);
+        if (pu > puntos_ && picando_) --en_picado;
+        puntos_ = pu;
+        if (en_picado <= 0) return e;
+        if (!cara) {
+            hay_anterior_ = false;
+            return e;
+        }
+        const bool movida = !hay_anterior_ || cara->x != ahora_.x || cara->y != ahora_.y;
+        if (movida) {
+            antes_ = ahora_;
+            tiene_rumbo_ = hay_anterior_;
+            ahora_ = *cara;
+            hay_anterior_ = true;
+        }
+        if (!tiene_rumbo_) return e;
+        const int vx = ahora_.x - antes_.x, vy = ahora_.y - antes_.y;
+        if (std::abs(vx) > 12 || vy < 0 || vy > 3) return e;  // a jump: no course yet
+        picando_ = vy > 0;
+        if (!movida) {
+            // The face has not moved since the last look: a pass is about to
+            // begin, and it will move once more before a shot leaves.
+            if (auto c = encuentro(ahora_.x + vx, ahora_.y + vy, vx, vy)) apuntado_ = *c - 12;
+            e.x = apuntado_;
+            return e;
+        }
+        // It has just moved: fire if the cannon is where this look says.
+        if (auto c = encuentro(ahora_.x, ahora_.y, vx, vy); c && std::abs(*c - 12 - apuntado_) <= 4)
+            e.botones = 1;
+        return e;
+    }
+
+private:
+    struct Punto {
+        int x = 0, y = 0;  // the middle of the yellow head
+    };
+
+    // The yellow head on the playfield: the middle of its bounding box.
+    static std::optional<Punto> buscar(const Video& v) {
+        for (int yy = 121; yy <= 458; yy += 4)
+            for (int xx = 0; xx < Video::ancho; xx += 4) {
+                if (v.pixel(xx, yy) != amarillo) continue;
+                int x0 = 9999, x1 = -1, y0 = 9999, y1 = -1;
+                for (int b = std::max(121, yy - 45); b <= std::min(458, yy + 45); ++b)
+                    for (int a = std::max(0, xx - 45); a <= std::min(639, xx + 45); ++a)
+                        if (v.pixel(a, b) == amarillo) {
+                            x0 = std::min(x0, a), x1 = std::max(x1, a);
+                            y0 = std::min(y0, b), y1 = std::max(y1, b);
+                        }
+                if (y1 - y0 < 25 || x1 - x0 < 25) return std::nullopt;  // not a whole face
+                return Punto{(x0 + x1) / 2, (y0 + y1) / 2};
+            }
+        return std::nullopt;
+    }
+
+    // Where a missile fired now (it rises 4 pixels a pass from 459) meets the
+    // head that is at (x, y) and moves (vx, vy) a pass: the column to fire at,
+    // when the meeting comes before the face turns or reaches the bottom.
+    static std::optional<int> encuentro(int x, int y, int vx, int vy) {
+        for (int k = 0; k < 87; ++k) {
+            const int cx = x + vx * k, cy = y + vy * k;
+            if (cx < 40 || cx > 600) return std::nullopt;
+            if (cy > 440) return std::nullopt;
+            if (459 - 4 * k < cy + 10) return cx + 4;  // into the bottom of the face
+        }
+        return std::nullopt;
+    }
+
+    Punto ahora_, antes_;
+    bool hay_anterior_ = false, tiene_rumbo_ = false, picando_ = false;
+    int puntos_ = 0;
+    int apuntado_ = 300;
+};
+
+TEST(Jugador, SoloConLoQueVeLlegaALaSegundaFaseYPuntuaEnElla) {
+    Vigia v;  // for the checks only: the player never looks at it
+    Jugador jugador;
+    v.mano = [&](const Maquina& m, int, bool) { return jugador(m); };
+    int inicio = -1, pu_al_entrar = -1, pu_final = -1;
+    v.mira = [&](const Maquina& m, int n, bool posicion) {
+        if (posicion) {
+            if (inicio > 0 && pu_al_entrar < 0) pu_al_entrar = puntos_en(m.video);
+            pu_final = puntos_en(m.video);
+        } else if (inicio < 0 && v.pasadas.back().y == 124) {
+            inicio = n;
+        }
+    };
+    banco::Guion g;
+    for (int k = 0; k < 30; ++k) {
+        if (k % 2 == 0)
+            g.tecla('n');
+        else
+            g.intro();
+    }
+    banco::Opciones o;
+    o.maquina.carpeta = banco::carpeta_temporal("juego-jugador");
+    o.raton = [&](const Maquina& m) { return v.leer(m); };
+    auto r = banco::ejecutar(una_partida, g, o);
+    ASSERT_TRUE(r.bien()) << r.error;
+    EXPECT_EQ(r.estado, 0);
+    ASSERT_GT(inicio, 0) << "the player never reached the second stage; it scored " << pu_final;
+    EXPECT_GE(pu_al_entrar, 210);
+    EXPECT_GT(pu_final, pu_al_entrar) << "no hit in the second stage";
+}
+
+}  // namespace
