@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Sound in a real window: the title's credit melody with sound on, recorded by
+# SDL's disk audio driver and measured. Each of its 30 notes lies within 1 Hz
+# of 1193180 / divisor of its letter and lasts 150 ms +- 2 ms.
+set -euo pipefail
+export SDL_AUDIODRIVER=disk
+source "$(dirname "$0")/comun.bash"
+export SDL_DISKAUDIOFILE="$CARPETA/sonido.raw"
+
+arrancar_juego
+sleep 0.5
+xdotool type --window "$VENTANA" 1
+xdotool key --window "$VENTANA" Return
+# The melody takes 4.5 s; the slide and the title follow.
+sleep 8
+cerrar_ventana
+esperar_fin 5
+[ "$ESTADO" = 0 ] || fallo "exit status $ESTADO"
+[ -s "$SDL_DISKAUDIOFILE" ] || fallo "the disk audio driver wrote nothing"
+sox -t raw -r 48000 -e signed -b 16 -c 1 "$SDL_DISKAUDIOFILE" "$CARPETA/sonido.wav"
+sox "$CARPETA/sonido.wav" -n stat 2>&1 | grep -E 'Length|Maximum amplitude' || true
+
+python3 "$AQUI/tonos.py" "$SDL_DISKAUDIOFILE" >"$CARPETA/tonos.txt"
+n=$(wc -l <"$CARPETA/tonos.txt")
+if [ "$n" = 0 ]; then
+    fallo "no sound at all: is the speaker (timer channel 2, port 61h) emulated yet?"
+fi
+python3 - "$CARPETA/tonos.txt" <<'PY'
+import sys
+notas = "asddasddasdgfdssdffgfddfdssdsa"
+hz_de = {"a": 523, "s": 587, "d": 659, "f": 698, "g": 784, "h": 880}
+tonos = [tuple(map(float, l.split())) for l in open(sys.argv[1])]
+mal = []
+if len(tonos) != len(notas):
+    mal.append(f"{len(tonos)} tones, not {len(notas)}")
+for i, (nota, (inicio, largo, hz)) in enumerate(zip(notas, tonos)):
+    esperado = 1193180 / (1193180 // hz_de[nota])
+    ok = abs(hz - esperado) <= 1 and abs(largo - 150) <= 2
+    print(f"{i:2} {nota} start {inicio:8.2f} ms  {largo:7.2f} ms  {hz:7.2f} Hz (want {esperado:.2f})"
+          + ("" if ok else "  <-- wrong"))
+    if not ok:
+        mal.append(f"note {i}")
+if mal:
+    sys.exit("FAIL: " + ", ".join(mal))
+PY
+echo ok
