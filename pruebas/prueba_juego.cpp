@@ -126,7 +126,8 @@ TEST(Partida, SinTocarElRatonSePierdenLasVidasTrasOchoNueveYNueveBarridos) {
             izquierdas.push_back(primero_en_fila(m.video, 181, amarillo));
             amarillos.push_back(cuenta_color(m.video, amarillo, 0, 121, 639, 458));
         }
-        if (posicion && n == 202) amarillos_tras_lado = cuenta_color(m.video, amarillo, 0, 121, 639, 458);
+        if (posicion && n == 202)
+            amarillos_tras_lado = cuenta_color(m.video, amarillo, 0, 121, 639, 458);
         if (posicion && p.esperas.size() > vistas) {
             vistas = p.esperas.size();
             fila17_tras_tecla.push_back(texto(m.video, 17, 15, 27));
@@ -183,7 +184,8 @@ TEST(Partida, SinTocarElRatonSePierdenLasVidasTrasOchoNueveYNueveBarridos) {
         const int iconos[3] = {500, 540, 580};
         for (int j = 0; j < 3; ++j) {
             if (j < k)
-                EXPECT_TRUE(icono_borrado(w.pantalla, iconos[j])) << "life " << k + 1 << " icon " << j;
+                EXPECT_TRUE(icono_borrado(w.pantalla, iconos[j]))
+                    << "life " << k + 1 << " icon " << j;
             else
                 EXPECT_TRUE(hay_icono(w.pantalla, iconos[j])) << "life " << k + 1 << " icon " << j;
         }
@@ -267,17 +269,17 @@ TEST(Partida, LaCajaDelBlancoTieneBordesEstrictos) {
     };
     // Corner (100, 200): columns 118 to 151, rows 203 to 232.
     const Caso casos[] = {
-        {135, 203, true},  {135, 202, false}, {135, 232, true},  {135, 233, false},
-        {118, 215, true},  {117, 215, false}, {151, 215, true},  {152, 215, false},
-        {118, 203, true},  {151, 232, true},  {117, 202, false}, {152, 233, false},
+        {135, 203, true}, {135, 202, false}, {135, 232, true},  {135, 233, false},
+        {118, 215, true}, {117, 215, false}, {151, 215, true},  {152, 215, false},
+        {118, 203, true}, {151, 232, true},  {117, 202, false}, {152, 233, false},
     };
     for (const auto& k : casos) {
         EXPECT_EQ(quimpo::tocado(std::int16_t(k.c), std::int16_t(k.cota), 100, 200), k.dentro)
             << "(" << k.c << ", " << k.cota << ")";
         // The box moves with the image's corner.
-        EXPECT_EQ(quimpo::tocado(std::int16_t(k.c - 100 - 2), std::int16_t(k.cota - 200 + 441), -2,
-                                 441),
-                  k.dentro);
+        EXPECT_EQ(
+            quimpo::tocado(std::int16_t(k.c - 100 - 2), std::int16_t(k.cota - 200 + 441), -2, 441),
+            k.dentro);
     }
 }
 
@@ -300,14 +302,17 @@ TEST(Partida, ElVeredictoSaleDeLosPuntos) {
         {360, "ERES EL REY,EL SUPER,EL AS, YO NO LO HUBIERA HECHO MEJOR"},
         {1005, "ERES EL REY,EL SUPER,EL AS, YO NO LO HUBIERA HECHO MEJOR"},
     };
-    for (const auto& [pu, frase] : casos) EXPECT_STREQ(quimpo::veredicto(std::int16_t(pu)), frase) << pu;
+    for (const auto& [pu, frase] : casos)
+        EXPECT_STREQ(quimpo::veredicto(std::int16_t(pu)), frase) << pu;
 }
 
 // ---- taunts, with sound and without ---------------------------------------------
 
 // Where a hit writes its taunt: row 15, columns 12 to 34. The target's image
 // would cover part of it when its top is between 185 and 239.
-bool tapa_la_burla(int yy) { return yy >= 185 && yy <= 239; }
+bool tapa_la_burla(int yy) {
+    return yy >= 185 && yy <= 239;
+}
 
 TEST(Partida, ConSonidoLaBurlaYLaCaraTristeDuranLaMusica) {
     Oido oido;
@@ -376,14 +381,22 @@ TEST(Partida, ConSonidoLaBurlaYLaCaraTristeDuranLaMusica) {
         }
         burlas.push_back(a.burla);
     }
-    const char* esperadas[] = {"QUE NO SE REPITA",     "MAMON",
-                               "ESA ME HA DOLIDO",     "TU PADRE",
-                               "CAPULLO",              "TE ESTAS PASANDO",
-                               "TE VOY A DAR",         "ESTATE QUIETO VALE",
-                               "INUTIL",               "YA TE DARE YO A TI",
-                               "TU VIEJA",             "ESA ME HA DOLIDO",
-                               "NO TIENTES TU SUERTE", "NO TE LO CREES NI TU",
-                               "YA FALLARAS",          "",
+    const char* esperadas[] = {"QUE NO SE REPITA",
+                               "MAMON",
+                               "ESA ME HA DOLIDO",
+                               "TU PADRE",
+                               "CAPULLO",
+                               "TE ESTAS PASANDO",
+                               "TE VOY A DAR",
+                               "ESTATE QUIETO VALE",
+                               "INUTIL",
+                               "YA TE DARE YO A TI",
+                               "TU VIEJA",
+                               "ESA ME HA DOLIDO",
+                               "NO TIENTES TU SUERTE",
+                               "NO TE LO CREES NI TU",
+                               "YA FALLARAS",
+                               "",
                                "QUE NO SE REPITA"};
     ASSERT_EQ(burlas.size(), 17u);
     for (int k = 0; k < 17; ++k) {
@@ -399,9 +412,8 @@ TEST(Partida, ConSonidoLaBurlaYLaCaraTristeDuranLaMusica) {
     }
     ASSERT_FALSE(notas.empty());
     ASSERT_NEAR(notas[0].hz, 523, 2) << "the first tune is the first hit's";
-    const auto tras_el_primero = std::find_if(despues.begin(), despues.end(), [&](const Despues& d) {
-        return d.t > notas[0].t;
-    });
+    const auto tras_el_primero = std::find_if(despues.begin(), despues.end(),
+                                              [&](const Despues& d) { return d.t > notas[0].t; });
     ASSERT_NE(tras_el_primero, despues.end());
     EXPECT_GE(tras_el_primero->t, notas[0].t + 600) << "the first hit's tune holds the match up";
     ASSERT_TRUE(primer_golpe);
@@ -499,8 +511,8 @@ TEST(Partida, CincoGolpesEnUnaBajadaLlevanLaCaraArribaPeroNoLosDeOtraBajada) {
 TEST(Partida, LaSegundaFaseEmpiezaEnUnFinIzquierdoConDoscientosPuntos) {
     Partida p;
     Tirador tirador(p.v);
-    int inicio = -1;       // first pass of the second stage
-    int pasada_210 = -1;   // pass of the fourteenth hit
+    int inicio = -1;      // first pass of the second stage
+    int pasada_210 = -1;  // pass of the fourteenth hit
     int ultimo = 0;
     tirador.quiere = [&](const Blanco& b) {
         if (b.aciertos < 13) return true;
@@ -551,7 +563,8 @@ TEST(Partida, LaSegundaFaseEmpiezaEnUnFinIzquierdoConDoscientosPuntos) {
     // and the stage begins after its left side end.
     const int fila_210 = pas[pasada_210 - 1].y;
     EXPECT_GT(pas[pasada_210 - 1].x - pas[pasada_210 - 2].x, 0);
-    EXPECT_EQ(pas[inicio - 2].y, fila_210 + 40 >= 460 ? 121 : fila_210 + 40) << "one leftward sweep";
+    EXPECT_EQ(pas[inicio - 2].y, fila_210 + 40 >= 460 ? 121 : fila_210 + 40)
+        << "one leftward sweep";
     EXPECT_LT(pas[inicio - 2].x, 3);
     EXPECT_LT(pas[inicio - 2].x - pas[inicio - 3].x, 0);
     // Its first pass draws the face at (5, 124).
@@ -598,7 +611,8 @@ TEST(Partida, LaSegundaFaseEmpiezaEnUnFinIzquierdoConDoscientosPuntos) {
     ASSERT_GT(p.esperas.size(), 0u);
     bool veredicto = false;
     for (const auto& e : p.esperas)
-        veredicto |= e.pantalla.grafico() && texto(e.pantalla, 16, 7, 23) == "VAS BIEN,SIGUE PROBANDO";
+        veredicto |=
+            e.pantalla.grafico() && texto(e.pantalla, 16, 7, 23) == "VAS BIEN,SIGUE PROBANDO";
     EXPECT_TRUE(veredicto);
 }
 
@@ -609,7 +623,8 @@ TEST(Partida, DesdeMilPuntosLaLineaLlevaCuatroCifras) {
     p.v.mano = [&](const Maquina& m, int n, bool posicion) { return tirador(m, n, posicion); };
     std::string a_990;
     p.v.mira = [&](const Maquina& m, int, bool posicion) {
-        if (posicion && a_990.empty() && puntos_en(m.video) == 990) a_990 = texto(m.video, 6, 7, 48);
+        if (posicion && a_990.empty() && puntos_en(m.video) == 990)
+            a_990 = texto(m.video, 6, 7, 48);
     };
     p.jugar("juego-mil");
     ASSERT_TRUE(p.r.bien()) << p.r.error;
@@ -618,7 +633,8 @@ TEST(Partida, DesdeMilPuntosLaLineaLlevaCuatroCifras) {
     const std::string linea = texto(vidas.back().pantalla, 6, 7, 49);
     const int t = numero_en(vidas.back().pantalla, 6, 53);
     char esperada[80];
-    std::snprintf(esperada, sizeof esperada, "PUNTOS --- 1005                   TIRADAS --- %.3d", t);
+    std::snprintf(esperada, sizeof esperada, "PUNTOS --- 1005                   TIRADAS --- %.3d",
+                  t);
     EXPECT_EQ(linea, esperada);
     EXPECT_EQ(t, tirador.disparos);
     char a_990_esperada[80];
@@ -628,9 +644,9 @@ TEST(Partida, DesdeMilPuntosLaLineaLlevaCuatroCifras) {
     EXPECT_EQ(a_990, a_990_esperada);
     bool rey = false;
     for (const auto& e : p.esperas)
-        rey |= e.pantalla.grafico() &&
-               texto(e.pantalla, 16, 7, 56) ==
-                   "ERES EL REY,EL SUPER,EL AS, YO NO LO HUBIERA HECHO MEJOR";
+        rey |=
+            e.pantalla.grafico() && texto(e.pantalla, 16, 7, 56) ==
+                                        "ERES EL REY,EL SUPER,EL AS, YO NO LO HUBIERA HECHO MEJOR";
     EXPECT_TRUE(rey);
 }
 

@@ -74,7 +74,9 @@ inline int numero_en(const Video& v, int fila, int columna) {
 }
 
 // The points of the score line.
-inline int puntos_en(const Video& v) { return numero_en(v, 6, 18); }
+inline int puntos_en(const Video& v) {
+    return numero_en(v, 6, 18);
+}
 
 inline std::string texto(const Video& v, int fila, int columna, int largo) {
     return banco::texto_en(plataforma::imagen_de(v), fila, columna, largo);
@@ -99,7 +101,7 @@ struct Pasada {
 // mouse twice in every pass: the position first, then the buttons after the
 // target has been put. A read belongs to a match once its three images exist.
 class Vigia {
-public:
+  public:
     // The target's place in every pass, after its move, match after match.
     std::vector<Pasada> pasadas;
     std::vector<std::size_t> comienzos;  // where each match starts in `pasadas`
@@ -131,7 +133,7 @@ public:
         return comienzos.empty() ? 0 : int(pasadas.size() - comienzos.back());
     }
 
-private:
+  private:
     int lecturas_ = -1;
 };
 
@@ -158,7 +160,7 @@ struct Blanco {
 // missile meets the target the first time it enters the hit box; fires when
 // `quiere` says so and the missile is free.
 class Tirador {
-public:
+  public:
     explicit Tirador(const Vigia& v) : v_(v) {}
     std::function<bool(const Blanco&)> quiere = [](const Blanco&) { return true; };
     int disparos = 0;
@@ -173,8 +175,7 @@ public:
         e_.botones = 0;
         const int aciertos = std::max(puntos_en(m.video), 0) / 15;
         if (tiro_ > 0 && aciertos > aciertos_al_tirar_ && golpe_ < 0) golpe_ = n - 1;
-        const bool libre =
-            tiro_ < 0 || n >= tiro_ + 88 || (golpe_ >= 0 && n >= golpe_ + 4);
+        const bool libre = tiro_ < 0 || n >= tiro_ + 88 || (golpe_ >= 0 && n >= golpe_ + 4);
         if (!libre) return e_;
         auto b = apuntar(n, aciertos);
         if (!b || !quiere(*b)) return e_;
@@ -218,7 +219,7 @@ public:
         return std::nullopt;
     }
 
-private:
+  private:
     const Vigia& v_;
     EstadoPuntero e_{};
     int tiro_ = -1, golpe_ = -1, aciertos_al_tirar_ = 0;
@@ -232,7 +233,7 @@ private:
 // nothing else runs meanwhile), and it answers the key waits with a function
 // of the screen.
 class Oido final : public plataforma::Anfitrion {
-public:
+  public:
     struct Colgado : std::runtime_error {
         using std::runtime_error::runtime_error;
     };
@@ -255,9 +256,12 @@ public:
         if (++teclas_ > max_teclas) throw Colgado("too many key waits");
         mq.teclado.poner(tecla ? tecla(mq) : *plataforma::tecla_de_caracter('n'));
     }
-    EstadoPuntero puntero(const Maquina& mq) override { return raton ? raton(mq) : EstadoPuntero{}; }
+    EstadoPuntero puntero(const Maquina& mq) override {
+        return raton ? raton(mq) : EstadoPuntero{};
+    }
     void altavoz(std::int64_t t_us, double hz) override {
-        if (sonando_ && !tonos.empty()) tonos.back().largo_ms = t_us / 1000 - tonos.back().inicio_ms;
+        if (sonando_ && !tonos.empty())
+            tonos.back().largo_ms = t_us / 1000 - tonos.back().inicio_ms;
         sonando_ = hz > 0;
         if (sonando_) {
             tonos.push_back({hz, t_us / 1000, 0});
@@ -265,7 +269,7 @@ public:
         }
     }
 
-private:
+  private:
     std::int64_t t_us_ = 0;
     int teclas_ = 0;
     bool sonando_ = false;

@@ -22,7 +22,7 @@ int una_partida() {
 // The player. Everything it knows comes from the pixels of the screen at the
 // moment the game reads the mouse.
 class Jugador {
-public:
+  public:
     // Hits to score while the face dives; then the player lets the match end.
     int en_picado = 3;
 
@@ -61,7 +61,7 @@ public:
         return e;
     }
 
-private:
+  private:
     struct Punto {
         int x = 0, y = 0;  // the middle of the yellow head
     };

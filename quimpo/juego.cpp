@@ -37,16 +37,23 @@ struct Bucle {
 enum { barrido_der, barrido_izq, picado_der, picado_izq };
 
 const Bucle bucles[4] = {
-    {0, 3, 1, 600, true, 0},     // first stage, rightward sweep
-    {0, 2, -1, 3, true, 600},    // first stage, leftward sweep
-    {3, 5, 1, 570, false, 0},    // second stage, rightward dive
-    {3, 5, -1, 3, false, 0},     // second stage, leftward dive
+    {0, 3, 1, 600, true, 0},   // first stage, rightward sweep
+    {0, 2, -1, 3, true, 600},  // first stage, leftward sweep
+    {3, 5, 1, 570, false, 0},  // second stage, rightward dive
+    {3, 5, -1, 3, false, 0},   // second stage, leftward dive
 };
 
 // Where a match is: the sweeps and side ends of the first stage, the dives of
 // the second, and the match end.
-enum Tramo { va_derecha, lado_derecho, va_izquierda, lado_izquierdo, baja_derecha, baja_izquierda,
-             final_partida };
+enum Tramo {
+    va_derecha,
+    lado_derecho,
+    va_izquierda,
+    lado_izquierdo,
+    baja_derecha,
+    baja_izquierda,
+    final_partida
+};
 
 }  // namespace
 
