@@ -691,6 +691,36 @@ TEST(Partida, LaSegundaPartidaEmpiezaComoLaPrimera) {
     EXPECT_EQ(burlas[3], "QUE NO SE REPITA PUNTOS --- 015                   TIRADAS --- 001");
 }
 
+// ---- the replay question --------------------------------------------------------
+
+TEST(Partida, SoloSYsDanOtraPartida) {
+    using plataforma::Especial;
+    const auto tecla = [](char c) { return *plataforma::tecla_de_caracter(char32_t(c)); };
+    const std::pair<plataforma::Tecla, bool> casos[] = {
+        {tecla('S'), true},
+        {tecla('s'), true},
+        {tecla('N'), false},
+        {tecla('n'), false},
+        {plataforma::tecla_especial(Especial::intro), false},
+        {plataforma::tecla_especial(Especial::escape), false},
+        {plataforma::tecla_especial(Especial::f1), false},
+    };
+    for (const auto& [respuesta, otra] : casos) {
+        SCOPED_TRACE("key " + std::to_string(respuesta.ascii) + "/" +
+                     std::to_string(respuesta.exploracion));
+        Oido oido;
+        Vigia v;
+        oido.raton = [&](const Maquina& m) { return v.leer(m); };
+        // The second match, if there is one, is declined.
+        oido.tecla = teclas_de_partida(std::vector<plataforma::Tecla>{respuesta, tecla('n')});
+        sonido = 0;
+        plataforma::Opciones op;
+        op.carpeta = banco::carpeta_temporal("juego-otra");
+        EXPECT_EQ(ejecutar_con(oido, dos_partidas, op), 0);
+        EXPECT_EQ(v.comienzos.size(), otra ? 2u : 1u);
+    }
+}
+
 // ---- no memory for an image -----------------------------------------------------
 
 TEST(Partida, SinMemoriaParaUnaImagenTerminaElPrograma) {

@@ -278,18 +278,19 @@ class Oido final : public plataforma::Anfitrion {
 // Keys that see a whole match through from the screen: the replay question
 // gets the next of `respuestas` (then 'n'), a champion's name is "n" and
 // Enter, any other wait gets 'n'.
-inline std::function<plataforma::Tecla(Maquina&)> teclas_de_partida(std::string respuestas) {
+inline std::function<plataforma::Tecla(Maquina&)> teclas_de_partida(
+    std::vector<plataforma::Tecla> respuestas) {
     auto nombre = std::make_shared<bool>(false);
-    auto quedan = std::make_shared<std::string>(std::move(respuestas));
+    auto quedan = std::make_shared<std::vector<plataforma::Tecla>>(std::move(respuestas));
     return [nombre, quedan](Maquina& m) {
         if (!m.video.grafico() && texto(m.video, 2, 9, 21) == "OTRA PARTIDITA: (S/N)") {
             *nombre = false;
-            char c = 'n';
+            auto t = *plataforma::tecla_de_caracter('n');
             if (!quedan->empty()) {
-                c = quedan->front();
-                quedan->erase(0, 1);
+                t = quedan->front();
+                quedan->erase(quedan->begin());
             }
-            return *plataforma::tecla_de_caracter(char32_t(c));
+            return t;
         }
         if (*nombre) {
             *nombre = false;
@@ -299,6 +300,12 @@ inline std::function<plataforma::Tecla(Maquina&)> teclas_de_partida(std::string 
         if (m.video.grafico() && m.consola.fila() == 13) *nombre = true;
         return *plataforma::tecla_de_caracter('n');
     };
+}
+
+inline std::function<plataforma::Tecla(Maquina&)> teclas_de_partida(const std::string& respuestas) {
+    std::vector<plataforma::Tecla> t;
+    for (char c : respuestas) t.push_back(*plataforma::tecla_de_caracter(char32_t(c)));
+    return teclas_de_partida(std::move(t));
 }
 
 // Runs `programa` on a fresh machine with the listening host.
