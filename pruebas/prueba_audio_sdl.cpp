@@ -47,9 +47,9 @@ std::vector<std::int16_t> renderizar(const std::vector<Cambio>& cambios, std::in
     bool parado = false;
     while (std::int64_t(salida.size()) * 1'000'000 / tasa < total_us) {
         // The wall time at which this buffer is asked for.
-        std::int64_t ahora = std::int64_t(salida.size()) * 1'000'000 / tasa *
-                                 (1'000'000 + lento_ppm) / 1'000'000 +
-                             ruido(azar);
+        std::int64_t ahora =
+            std::int64_t(salida.size()) * 1'000'000 / tasa * (1'000'000 + lento_ppm) / 1'000'000 +
+            ruido(azar);
         if (parada_en_us >= 0 && !parado && ahora >= parada_en_us) {
             ahora += 50 * ms;  // the audio thread stalls for 50 ms
             parado = true;
@@ -94,9 +94,8 @@ double frecuencia(const std::vector<std::int16_t>& m, std::size_t desde, std::si
 
 // 440 Hz for 150 ms, 40 ms of silence, 880 Hz for 150 ms and at once 660 Hz
 // for 150 ms.
-const std::vector<Cambio> melodia = {
-    {10 * ms, 440}, {160 * ms, 0}, {200 * ms, 880}, {350 * ms, 0}, {350 * ms + 3, 660},
-    {500 * ms, 0}};
+const std::vector<Cambio> melodia = {{10 * ms, 440}, {160 * ms, 0},       {200 * ms, 880},
+                                     {350 * ms, 0},  {350 * ms + 3, 660}, {500 * ms, 0}};
 
 void comprobar_melodia(const std::vector<std::int16_t>& m) {
     const auto t = tramos(m);
@@ -183,7 +182,7 @@ TEST(AudioSdl, TheDiskDriverRecordsTheTonesWithTheirLengths) {
         const std::int64_t t0 = plataforma::sdl::reloj_us() + 50 * ms;
         for (const Cambio& c : melodia) {
             en(t0 + c.t_us);
-            audio.cambio(plataforma::sdl::reloj_us(), c.hz);
+            audio.cambio(t0 + c.t_us, c.hz);  // stamped as the machine does
         }
         en(t0 + 650 * ms);
     }
@@ -197,9 +196,9 @@ TEST(AudioSdl, TheDiskDriverRecordsTheTonesWithTheirLengths) {
     ASSERT_GT(m.size(), std::size_t(500 * por_ms));
     const auto t = tramos(m);
     ASSERT_GE(t.size(), 5u);
-    // Stamped as the changes were made, in real time on a machine that may be
-    // busy: within a fraction of a ms when it is not, 3 ms allowed for a thread
-    // that was kept waiting (the exact rendering is checked above).
+    // Made in real time on a machine that may be busy: exact when it is not,
+    // 3 ms allowed for a thread that was kept waiting (the exact rendering is
+    // checked above).
     const double holgura = 3.0 * por_ms;
     EXPECT_NEAR(double(t[1].largo), 150.0 * por_ms, holgura);
     EXPECT_NEAR(frecuencia(m, t[1].inicio, t[1].largo), 440, 1);

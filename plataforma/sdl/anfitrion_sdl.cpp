@@ -26,13 +26,15 @@ constexpr std::int64_t parpadeo_us = 266'667;
 // A quick click must still be seen by the game's next mouse reads.
 constexpr std::int64_t pulsacion_minima_us = 25'000;
 constexpr std::int64_t sin_plazo = INT64_MAX;
+// How often the sync points take the window's events.
+constexpr std::int64_t bombeo_us = 2'000;
 
 // The mouse driver's arrow: B black outline, W white, blank transparent. The
 // hot spot is the top left corner.
 constexpr const char* dibujo_flecha[] = {
-    "B",          "BB",          "BWB",        "BWWB",      "BWWWB",    "BWWWWB",
-    "BWWWWWB",    "BWWWWWWB",    "BWWWWWWWB",  "BWWWWWWWWB", "BWWWWWBBBBB", "BWWBWWB",
-    "BWB BWWB",   "BB  BWWB",    "B    BWWB",  "     BWWB", "      BB",
+    "B",        "BB",       "BWB",       "BWWB",       "BWWWB",       "BWWWWB",
+    "BWWWWWB",  "BWWWWWWB", "BWWWWWWWB", "BWWWWWWWWB", "BWWWWWBBBBB", "BWWBWWB",
+    "BWB BWWB", "BB  BWWB", "B    BWWB", "     BWWB",  "      BB",
 };
 constexpr int alto_flecha = int(std::size(dibujo_flecha));
 constexpr int ancho_flecha = 11;
@@ -57,32 +59,58 @@ char32_t siguiente_caracter(const unsigned char*& p) {
 std::optional<Especial> especial_de(SDL_Keycode k) {
     switch (k) {
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return Especial::intro;
-        case SDLK_ESCAPE: return Especial::escape;
-        case SDLK_BACKSPACE: return Especial::retroceso;
-        case SDLK_TAB: return Especial::tabulador;
-        case SDLK_F1: return Especial::f1;
-        case SDLK_F2: return Especial::f2;
-        case SDLK_F3: return Especial::f3;
-        case SDLK_F4: return Especial::f4;
-        case SDLK_F5: return Especial::f5;
-        case SDLK_F6: return Especial::f6;
-        case SDLK_F7: return Especial::f7;
-        case SDLK_F8: return Especial::f8;
-        case SDLK_F9: return Especial::f9;
-        case SDLK_F10: return Especial::f10;
-        case SDLK_F11: return Especial::f11;
-        case SDLK_UP: return Especial::arriba;
-        case SDLK_DOWN: return Especial::abajo;
-        case SDLK_LEFT: return Especial::izquierda;
-        case SDLK_RIGHT: return Especial::derecha;
-        case SDLK_HOME: return Especial::inicio;
-        case SDLK_END: return Especial::fin;
-        case SDLK_PAGEUP: return Especial::repag;
-        case SDLK_PAGEDOWN: return Especial::avpag;
-        case SDLK_INSERT: return Especial::insertar;
-        case SDLK_DELETE: return Especial::suprimir;
-        default: return std::nullopt;
+        case SDLK_KP_ENTER:
+            return Especial::intro;
+        case SDLK_ESCAPE:
+            return Especial::escape;
+        case SDLK_BACKSPACE:
+            return Especial::retroceso;
+        case SDLK_TAB:
+            return Especial::tabulador;
+        case SDLK_F1:
+            return Especial::f1;
+        case SDLK_F2:
+            return Especial::f2;
+        case SDLK_F3:
+            return Especial::f3;
+        case SDLK_F4:
+            return Especial::f4;
+        case SDLK_F5:
+            return Especial::f5;
+        case SDLK_F6:
+            return Especial::f6;
+        case SDLK_F7:
+            return Especial::f7;
+        case SDLK_F8:
+            return Especial::f8;
+        case SDLK_F9:
+            return Especial::f9;
+        case SDLK_F10:
+            return Especial::f10;
+        case SDLK_F11:
+            return Especial::f11;
+        case SDLK_UP:
+            return Especial::arriba;
+        case SDLK_DOWN:
+            return Especial::abajo;
+        case SDLK_LEFT:
+            return Especial::izquierda;
+        case SDLK_RIGHT:
+            return Especial::derecha;
+        case SDLK_HOME:
+            return Especial::inicio;
+        case SDLK_END:
+            return Especial::fin;
+        case SDLK_PAGEUP:
+            return Especial::repag;
+        case SDLK_PAGEDOWN:
+            return Especial::avpag;
+        case SDLK_INSERT:
+            return Especial::insertar;
+        case SDLK_DELETE:
+            return Especial::suprimir;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -177,18 +205,29 @@ void AnfitrionSdl::terminar_si_toca(Maquina& m) {
     if (cerrar_) m.salir(0);
 }
 
-void AnfitrionSdl::bombear(Maquina& m) {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) atender(m, e);
+void AnfitrionSdl::bombear(Maquina& m, bool siempre) {
+    // Asking the display server costs a system call: the machine's sync
+    // points come thousands of times a second in a busy wait, and a few
+    // milliseconds are nothing to a player's input.
+    const std::int64_t ahora = reloj_us();
+    if (siempre || ahora - ultimo_bombeo_us_ >= bombeo_us) {
+        ultimo_bombeo_us_ = ahora;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) atender(m, e);
+    }
     terminar_si_toca(m);
 }
 
 void AnfitrionSdl::atender(Maquina& m, const SDL_Event& e) {
     switch (e.type) {
-        case SDL_QUIT: cerrar_ = true; break;
+        case SDL_QUIT:
+            cerrar_ = true;
+            break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: cerrar_ = true; break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    cerrar_ = true;
+                    break;
                 case SDL_WINDOWEVENT_ENTER:
                     fuera_ = false;
                     puntero_visto_ = true;
@@ -204,26 +243,35 @@ void AnfitrionSdl::atender(Maquina& m, const SDL_Event& e) {
                     fuera_ = puntero_visto_;
                     break;
                 }
-                case SDL_WINDOWEVENT_SIZE_CHANGED: repintar_ = true; break;
-                default: reenviar_ = true; break;  // exposed, shown, restored ...
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    repintar_ = true;
+                    break;
+                default:
+                    reenviar_ = true;
+                    break;  // exposed, shown, restored ...
             }
             break;
-        case SDL_KEYDOWN: tecla_pulsada(m, e.key); break;
-        case SDL_TEXTINPUT: texto_escrito(m, e.text.text); break;
+        case SDL_KEYDOWN:
+            tecla_pulsada(m, e.key);
+            break;
+        case SDL_TEXTINPUT:
+            texto_escrito(m, e.text.text);
+            break;
         case SDL_MOUSEMOTION:
             puntero_visto_ = true;
             fuera_ = false;
             break;
         case SDL_MOUSEBUTTONDOWN: {
-            const int i = e.button.button == SDL_BUTTON_LEFT    ? 0
-                          : e.button.button == SDL_BUTTON_RIGHT ? 1
+            const int i = e.button.button == SDL_BUTTON_LEFT     ? 0
+                          : e.button.button == SDL_BUTTON_RIGHT  ? 1
                           : e.button.button == SDL_BUTTON_MIDDLE ? 2
                                                                  : -1;
             if (i >= 0) pulsaciones_[std::size_t(i)] = {true, false, reloj_us()};
             puntero_visto_ = true;
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -396,8 +444,7 @@ void AnfitrionSdl::pintar_zona(const Maquina& m, const Capas& c, const Zona& z) 
         for (int sx = z.x0; sx < z.x1; ++sx)
             std::fill(f + columnas_[std::size_t(sx)], f + columnas_[std::size_t(sx) + 1],
                       color[origen[sx] & 15]);
-        for (int dy = dy0 + 1; dy < dy1; ++dy)
-            std::copy(f + bx0, f + bx1, fila_de(dy) + bx0);
+        for (int dy = dy0 + 1; dy < dy1; ++dy) std::copy(f + bx0, f + bx1, fila_de(dy) + bx0);
     }
     // The layers, where they fall inside the zone.
     if (c.cursor) {
@@ -541,12 +588,14 @@ void AnfitrionSdl::dormir_hasta(Maquina& m, std::int64_t hasta_us) {
 
 void AnfitrionSdl::esperar_tecla(Maquina& m) {
     for (;;) {
-        bombear(m);
+        bombear(m, true);
         if (!m.teclado.vacio()) break;
         cursor_del_sistema(m);
         const std::int64_t plazo = presentar(m);
         const std::int64_t falta_ms =
-            plazo == sin_plazo ? 1000 : std::clamp<std::int64_t>((plazo - reloj_us() + 999) / 1000, 1, 1000);
+            plazo == sin_plazo
+                ? 1000
+                : std::clamp<std::int64_t>((plazo - reloj_us() + 999) / 1000, 1, 1000);
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, int(falta_ms))) atender(m, e);
     }

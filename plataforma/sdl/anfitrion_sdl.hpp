@@ -22,7 +22,7 @@ std::int64_t reloj_us();
 SDL_Rect rectangulo_imagen(int w, int h);
 
 class AnfitrionSdl final : public Anfitrion {
-public:
+  public:
     // SDL's video must be up. On failure `error` says why and the host is not
     // usable (ventana() is null).
     explicit AnfitrionSdl(std::string& error);
@@ -40,7 +40,7 @@ public:
     int botones_puntero() const override { return 3; }
     void altavoz(std::int64_t t_us, double hz) override;
 
-private:
+  private:
     // What the window shows over the screen's content.
     struct Capas {
         bool cursor = false;  // the text cursor's underline is lit
@@ -55,7 +55,7 @@ private:
         int x0, y0, x1, y1;
     };
 
-    void bombear(Maquina& m);
+    void bombear(Maquina& m, bool siempre = false);
     void atender(Maquina& m, const SDL_Event& e);
     void tecla_pulsada(Maquina& m, const SDL_KeyboardEvent& k);
     void texto_escrito(Maquina& m, const char* utf8);
@@ -88,18 +88,19 @@ private:
     std::array<std::uint32_t, 16> colores_mostrados_{};
     std::uint64_t version_mostrada_ = 0;
     Capas capas_mostradas_;
-    bool repintar_ = true;  // the whole window must be painted again
+    bool repintar_ = true;   // the whole window must be painted again
     bool reenviar_ = false;  // the window lost its pixels: send them again
     // Where the picture lies in the window's surface, and which of its pixels
     // each screen column and row covers.
     SDL_Rect imagen_{};
     std::vector<int> columnas_, filas_;  // ancho + 1 and alto + 1 edges
     bool cerrar_ = false;
+    std::int64_t ultimo_bombeo_us_ = -1'000'000;
     int cursor_sistema_ = -1;  // SDL_ShowCursor state set last
 
     // The pointer.
-    bool puntero_visto_ = false;  // it has been over the window at least once
-    bool fuera_ = false;          // it left the window ...
+    bool puntero_visto_ = false;     // it has been over the window at least once
+    bool fuera_ = false;             // it left the window ...
     int fuera_x_ = 0, fuera_y_ = 0;  // ... here (window coordinates)
     struct Pulsacion {
         bool pendiente = false;  // pressed, not yet shown long enough to a read

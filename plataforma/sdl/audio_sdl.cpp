@@ -36,8 +36,7 @@ void AudioSdl::cambio(std::int64_t t_us, double hz) {
 void SDLCALL AudioSdl::llamada(void* datos, Uint8* flujo, int bytes) {
     auto* yo = static_cast<AudioSdl*>(datos);
     auto* muestras = reinterpret_cast<std::int16_t*>(flujo);
-    yo->sintetizador_.generar({muestras, std::size_t(bytes) / sizeof(std::int16_t)},
-                              yo->reloj_());
+    yo->sintetizador_.generar({muestras, std::size_t(bytes) / sizeof(std::int16_t)}, yo->reloj_());
 }
 
 }  // namespace plataforma::sdl

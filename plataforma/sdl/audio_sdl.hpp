@@ -13,7 +13,7 @@
 namespace plataforma::sdl {
 
 class AudioSdl {
-public:
+  public:
     static constexpr int muestras_por_segundo = 48000;
     static constexpr int muestras_por_bloque = 480;  // 10 ms
     static constexpr std::int64_t latencia_us = 20'000;
@@ -27,7 +27,7 @@ public:
     bool activo() const { return dispositivo_ != 0; }
     void cambio(std::int64_t t_us, double hz);
 
-private:
+  private:
     static void SDLCALL llamada(void* datos, Uint8* flujo, int bytes);
 
     std::int64_t (*reloj_)();

@@ -27,7 +27,9 @@ extern "C" void al_recibir(int) {
 
 }  // namespace
 
-bool senal_recibida() { return recibida.load(); }
+bool senal_recibida() {
+    return recibida.load();
+}
 
 Senales::Senales() {
     if (pipe2(tubo, O_CLOEXEC) != 0) tubo[0] = tubo[1] = -1;
@@ -44,7 +46,7 @@ Senales::Senales() {
             }
         });
     }
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = al_recibir;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;

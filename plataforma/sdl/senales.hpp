@@ -12,13 +12,13 @@ namespace plataforma::sdl {
 bool senal_recibida();
 
 class Senales {
-public:
-    Senales();  // installs the handlers for SIGINT and SIGTERM
+  public:
+    Senales();   // installs the handlers for SIGINT and SIGTERM
     ~Senales();  // puts the earlier handlers back
     Senales(const Senales&) = delete;
     Senales& operator=(const Senales&) = delete;
 
-private:
+  private:
     std::thread vigia_;  // turns a signal into an event, which wakes any wait
     std::atomic<bool> fin_{false};
 };

@@ -34,8 +34,8 @@ double Sintetizador::posicion(std::int64_t t_us) const {
 // the buffer being rendered now starts playing about now.
 void Sintetizador::anclar(std::int64_t t_us, std::int64_t ahora_us) {
     const double retraso_us = double(latencia_us_) - double(ahora_us - t_us);
-    const double muestra = double(muestra_) + std::clamp(retraso_us, 0.0, double(latencia_us_)) *
-                                                  tasa_ / 1e6;
+    const double muestra =
+        double(muestra_) + std::clamp(retraso_us, 0.0, double(latencia_us_)) * tasa_ / 1e6;
     ancla_us_ = t_us;
     ancla_muestra_ = muestra;
     anclado_ = true;
@@ -93,11 +93,19 @@ void Sintetizador::generar(std::span<std::int16_t> salida, std::int64_t ahora_us
             ancla_muestra_ += double(cursor - p);
             p = cursor;
         }
+        // A silence shorter than a sample (one note straight after another)
+        // is no sample of silence at all.
+        if (e.hz > 0 && hz_ <= 0 && cursor == apagado_en_ && p == cursor + 1 &&
+            (e.t_us - silencio_desde_us_) * tasa_ < 1'000'000)
+            p = cursor;
         if (p >= fin) break;
         sonar(salida.subspan(std::size_t(cursor - muestra_), std::size_t(p - cursor)));
         cursor = p;
         if (e.hz > 0 && hz_ <= 0) fase_ = 0;
-        if (e.hz <= 0 && hz_ > 0) silencio_desde_us_ = e.t_us;
+        if (e.hz <= 0 && hz_ > 0) {
+            silencio_desde_us_ = e.t_us;
+            apagado_en_ = p;
+        }
         hz_ = e.hz;
         pendientes_.pop_front();
     }

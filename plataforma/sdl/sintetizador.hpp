@@ -16,7 +16,7 @@
 namespace plataforma::sdl {
 
 class Sintetizador {
-public:
+  public:
     static constexpr std::int16_t amplitud = 6000;
 
     Sintetizador(int muestras_por_segundo, std::int64_t latencia_us);
@@ -32,7 +32,7 @@ public:
     // Where the next buffer starts on the sample clock (for tests).
     std::int64_t muestra() const { return muestra_; }
 
-private:
+  private:
     struct Evento {
         std::int64_t t_us;
         double hz;
@@ -57,8 +57,9 @@ private:
     std::int64_t ancla_us_ = 0;  // machine time ...
     double ancla_muestra_ = 0;   // ... and the sample it maps to
     double hz_ = 0;
-    double fase_ = 0;  // 0..1 within the period
+    double fase_ = 0;                     // 0..1 within the period
     std::int64_t silencio_desde_us_ = 0;  // machine time the last tone stopped
+    std::int64_t apagado_en_ = -1;        // and its sample
 };
 
 }  // namespace plataforma::sdl

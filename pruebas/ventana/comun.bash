@@ -14,6 +14,9 @@ if [ -z "${QUIMPO_EN_XVFB:-}" ]; then
     exec env QUIMPO_EN_XVFB=1 xvfb-run -a -s "-screen 0 1600x1200x24" bash "$0" "$@"
 fi
 
+# In a sanitizer build: what the system's libraries keep to the end is theirs.
+export LSAN_OPTIONS="suppressions=$AQUI/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 # No sound device unless a test asks for one; nothing from the user's setup.
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 unset SDL_VIDEODRIVER QUIMPO_VELOCIDAD
