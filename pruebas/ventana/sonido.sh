@@ -31,15 +31,24 @@ notas = "asddasddasdgfdssdffgfddfdssdsa"
 hz_de = {"a": 523, "s": 587, "d": 659, "f": 698, "g": 784, "h": 880}
 tonos = [tuple(map(float, l.split())) for l in open(sys.argv[1])]
 mal = []
-if len(tonos) != len(notas):
-    mal.append(f"{len(tonos)} tones, not {len(notas)}")
-for i, (nota, (inicio, largo, hz)) in enumerate(zip(notas, tonos)):
+i = 0
+for inicio, largo, hz in tonos:
+    if i >= len(notas):
+        mal.append(f"a tone more at {inicio:.2f} ms")
+        break
+    nota = notas[i]
+    # Two notes of one pitch whose gap is shorter than a sample sound as one
+    # tone of twice the length.
+    juntas = 2 if (i + 1 < len(notas) and notas[i + 1] == nota and abs(largo - 300) <= 4) else 1
     esperado = 1193180 / (1193180 // hz_de[nota])
-    ok = abs(hz - esperado) <= 1 and abs(largo - 150) <= 2
-    print(f"{i:2} {nota} start {inicio:8.2f} ms  {largo:7.2f} ms  {hz:7.2f} Hz (want {esperado:.2f})"
-          + ("" if ok else "  <-- wrong"))
+    ok = abs(hz - esperado) <= 1 and abs(largo - 150 * juntas) <= 2 * juntas
+    print(f"{i:2} {nota * juntas:2} start {inicio:8.2f} ms  {largo:7.2f} ms  {hz:7.2f} Hz"
+          f" (want {esperado:.2f})" + ("" if ok else "  <-- wrong"))
     if not ok:
         mal.append(f"note {i}")
+    i += juntas
+if i < len(notas):
+    mal.append(f"{len(notas) - i} notes missing")
 if mal:
     sys.exit("FAIL: " + ", ".join(mal))
 PY

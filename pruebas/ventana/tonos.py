@@ -35,7 +35,8 @@ def mediana(xs):
 def partir(m, a, b):
     """Splits the run of sound [a, b) into tones. Every tone starts with a rise
     (its first half period high); where one tone follows another at once, the
-    earlier one's last period is cut short, or the period changes."""
+    earlier one's last period is cut short, or runs long when the new one
+    starts in a high half, or the period changes."""
     subidas = [k for k in range(a, b) if m[k] > 0 and (k == a or m[k - 1] <= 0)]
     periodos = [y - x for x, y in zip(subidas, subidas[1:])]
     cortes = [a]
@@ -49,6 +50,14 @@ def partir(m, a, b):
             if p < antes - 1.5 and (not siguientes or p < mediana(siguientes) - 1.5):
                 # Cut short: the next tone starts at the next rise.
                 cortes.append(subidas[k + 1])
+                previos = []
+                k += 1
+                continue
+            if (p > antes + 1.5 and siguientes
+                    and abs(mediana(siguientes[:3]) - antes) <= 1.5):
+                # The same pitch again, started during a high half: that half
+                # ran long by as much as the new tone started late.
+                cortes.append(subidas[k] + round(p - antes))
                 previos = []
                 k += 1
                 continue
