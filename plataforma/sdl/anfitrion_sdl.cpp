@@ -562,6 +562,7 @@ std::int64_t AnfitrionSdl::presentar(const Maquina& m) {
 // ---- the machine's sync points --------------------------------------------------
 
 void AnfitrionSdl::sincronizar(Maquina& m) {
+    ultima_sincronia_us_ = reloj_us();
     bombear(m);
     cursor_del_sistema(m);
     presentar(m);
@@ -571,7 +572,13 @@ void AnfitrionSdl::dormir_hasta(Maquina& m, std::int64_t hasta_us) {
     for (;;) {
         bombear(m);
         cursor_del_sistema(m);
-        const std::int64_t plazo = std::min(presentar(m), hasta_us);
+        // A sleep between two of the program's sync points falls in the middle
+        // of its drawing (in a match, between clearing the bottom strip and
+        // putting the cannon back): showing it would show a frame the program
+        // never finished. Only a long stretch of drawing with no sync point,
+        // like the title's slide, is shown as it goes.
+        const bool a_medias = reloj_us() - ultima_sincronia_us_ < 2 * intervalo_us_;
+        const std::int64_t plazo = std::min(a_medias ? sin_plazo : presentar(m), hasta_us);
         const std::int64_t ahora = reloj_us();
         if (ahora >= hasta_us) return;
         const std::int64_t falta = plazo - ahora;
@@ -646,7 +653,9 @@ int arrancar(int, char**, int (*programa)()) {
         if (!anfitrion.ventana()) {
             std::fprintf(stderr, "quimpo: cannot open the window: %s\n", error.c_str());
         } else {
-            Maquina m(anfitrion, Opciones{});
+            Opciones opciones;
+            opciones.velocidad = velocidad_del_entorno();
+            Maquina m(anfitrion, opciones);
             estado = ejecutar(m, programa);
         }
     } catch (const std::exception& e) {

@@ -81,6 +81,7 @@ class AnfitrionSdl final : public Anfitrion {
 
     std::int64_t intervalo_us_ = 16'667;  // one display refresh
     std::int64_t ultimo_present_us_ = -1'000'000;
+    std::int64_t ultima_sincronia_us_ = 0;  // the program's last sync point
     // What the window holds now: the screen as it was presented, in its
     // colours, and the layers drawn over it.
     std::vector<std::uint8_t> mostrada_;
