@@ -1,18 +1,34 @@
 #!/usr/bin/env bash
-# Prepares the player's game folder from a ready game folder and starts the
-# game there: the data files are refreshed, and marcador.dat is made with the
-# reset utility only when it is missing (never over the champions).
-# Usage: preparar_carpeta.sh CARPETA_DEL_JUEGO [arguments for the game]
+# Prepares the player's game folder and starts the game there: the data files
+# (the read-me, the fonts and their licence) are refreshed, and marcador.dat is
+# made with the reset utility only when it is missing (never over the
+# champions). The game looks its files up by plain names, so it runs with that
+# folder as its current directory.
+#
+# From the source tree (./jugar):
+#   preparar_carpeta.sh PROGRAMS_FOLDER DATA_FOLDER [arguments for the game]
+# Installed as the launcher, the installation writes the two folders below and
+# every argument goes to the game.
 set -euo pipefail
-origen=$(cd "$1" && pwd)
-shift
+programas=''
+datos=''
+if [ -z "$programas" ]; then
+    if [ $# -lt 2 ]; then
+        echo "usage: $0 PROGRAMS_FOLDER DATA_FOLDER [arguments for the game]" >&2
+        exit 2
+    fi
+    programas=$(cd "$1" && pwd)
+    datos=$(cd "$2" && pwd)
+    shift 2
+fi
+
 destino="${XDG_DATA_HOME:-$HOME/.local/share}/quimpo"
 mkdir -p "$destino"
-for f in "$origen"/leeme.doc "$origen"/*.fon "$origen"/*.txt; do
-    [ -e "$f" ] && cp -f "$f" "$destino"/
+for f in "$datos"/leeme.doc "$datos"/*.fon "$datos"/*-licencia.txt; do
+    if [ -f "$f" ]; then cp -f "$f" "$destino"/; fi
 done
 cd "$destino"
-if [ ! -e marcador.dat ] && [ -x "$origen/quimpocero" ]; then
-    "$origen/quimpocero"
+if [ ! -e marcador.dat ] && [ -x "$programas/quimpocero" ]; then
+    "$programas/quimpocero"
 fi
-exec "$origen/quimpo" "$@"
+exec "$programas/quimpo" "$@"

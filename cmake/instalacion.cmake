@@ -1,0 +1,87 @@
+# cmake --install: the two programs into bin/, the game's data into
+# share/quimpo/, the icon theme's files, a desktop entry, and the launcher
+# quimpo-jugar that prepares the player's folder and starts the game there.
+#
+# The prefix is only known when installing (cmake --install --prefix P), so the
+# launcher and the desktop entry, which name installed paths, are written then.
+
+include(GNUInstallDirs)
+
+install(TARGETS quimpo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET quimpocero)
+  install(TARGETS quimpocero RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# The data: the read-me, and whatever fonts the build made, with their licence.
+set(QUIMPO_DATOS_DESTINO ${CMAKE_INSTALL_DATADIR}/quimpo)
+install(FILES ${CMAKE_SOURCE_DIR}/datos/leeme.doc DESTINATION ${QUIMPO_DATOS_DESTINO})
+install(CODE "
+  file(GLOB fuentes \"${CMAKE_BINARY_DIR}/juego/*.fon\" \"${CMAKE_BINARY_DIR}/juego/*-licencia.txt\")
+  if(fuentes)
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${QUIMPO_DATOS_DESTINO}\"
+         TYPE FILE FILES \${fuentes})
+  endif()")
+
+get_property(QUIMPO_TEMA_ICONOS GLOBAL PROPERTY QUIMPO_TEMA_ICONOS)
+if(QUIMPO_TEMA_ICONOS)
+  install(DIRECTORY ${QUIMPO_TEMA_ICONOS} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+endif()
+
+# Written at install time: the launcher (herramientas/preparar_carpeta.sh with
+# its two folders filled in) and the desktop entry that starts it.
+set(QUIMPO_GUION_INSTALACION ${CMAKE_BINARY_DIR}/instalacion/lanzador.cmake)
+file(CONFIGURE OUTPUT ${QUIMPO_GUION_INSTALACION} @ONLY CONTENT [==[
+# Made by cmake/instalacion.cmake; run by cmake --install.
+function(ruta_instalada var dir)
+  if(IS_ABSOLUTE "${dir}")
+    set(${var} "${dir}" PARENT_SCOPE)
+  else()
+    set(${var} "${CMAKE_INSTALL_PREFIX}/${dir}" PARENT_SCOPE)
+  endif()
+endfunction()
+ruta_instalada(bin "@CMAKE_INSTALL_BINDIR@")
+ruta_instalada(datos "@CMAKE_INSTALL_DATADIR@/quimpo")
+set(lanzador "${bin}/quimpo-jugar")
+
+# The folders as single-quoted shell words.
+string(REPLACE "'" "'\\''" bin_sh "${bin}")
+string(REPLACE "'" "'\\''" datos_sh "${datos}")
+file(READ "@CMAKE_SOURCE_DIR@/herramientas/preparar_carpeta.sh" guion)
+string(REPLACE "\nprogramas=''\ndatos=''\n"
+       "\nprogramas='${bin_sh}'\ndatos='${datos_sh}'\n" lleno "${guion}")
+if(lleno STREQUAL guion)
+  message(FATAL_ERROR "herramientas/preparar_carpeta.sh has no folders to fill in")
+endif()
+set(temporal "@CMAKE_BINARY_DIR@/instalacion/quimpo-jugar")
+file(WRITE "${temporal}" "${lleno}")
+file(INSTALL DESTINATION "${bin}" TYPE PROGRAM FILES "${temporal}")
+file(REMOVE "${temporal}")  # an install as root leaves nothing of root's here
+
+# The desktop entry's Exec: the launcher's path, quoted when it holds more than
+# plain characters (in quotes, " ` $ and \ take a backslash, and every
+# backslash of the value is doubled once more as the entry's strings are).
+if(lanzador MATCHES "^[A-Za-z0-9/._+-]+$")
+  set(exec "${lanzador}")
+else()
+  string(REGEX REPLACE "([\"`$\\\\])" "\\\\\\1" exec "${lanzador}")
+  string(REPLACE "\\" "\\\\" exec "${exec}")
+  set(exec "\"${exec}\"")
+endif()
+set(temporal "@CMAKE_BINARY_DIR@/instalacion/quimpo.desktop")
+file(WRITE "${temporal}" "[Desktop Entry]
+Type=Application
+Version=1.5
+Name=TIROMETRO
+GenericName=Juego de tiro
+Comment=Dale a la cara que cruza la pantalla con tu cañón antes de que llegue abajo
+Exec=${exec}
+Icon=quimpo
+Terminal=false
+Categories=Game;ArcadeGame;
+Keywords=tiro;cañón;diana;arcade;
+")
+ruta_instalada(aplicaciones "@CMAKE_INSTALL_DATADIR@/applications")
+file(INSTALL DESTINATION "${aplicaciones}" TYPE FILE FILES "${temporal}")
+file(REMOVE "${temporal}")
+]==])
+install(SCRIPT ${QUIMPO_GUION_INSTALACION})

@@ -1,0 +1,88 @@
+// Draws the game's icon: the target face, drawn by the emulated PC's own
+// graphics library exactly as a match draws it, cut out in a square around the
+// face and enlarged by a whole factor with sharp pixels.
+// Usage: hacer_icono SALIDA.png LADO FACTOR   (LADO: the icon's side in pixels)
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "plataforma/maquina.hpp"
+#include "plataforma/sdl/png.hpp"
+
+namespace {
+
+// A host that shows nothing and waits for nothing: the machine only draws.
+class SinPantalla : public plataforma::Anfitrion {
+  public:
+    std::int64_t ahora_us() override { return 0; }
+    void dormir_hasta(plataforma::Maquina&, std::int64_t) override {}
+    void sincronizar(plataforma::Maquina&) override {}
+    void esperar_tecla(plataforma::Maquina&) override {}
+};
+
+// The face's bounding box on the playfield, as the match draws it.
+constexpr int cara_x1 = 45, cara_y1 = 163, cara_x2 = 75, cara_y2 = 197;
+
+void dibujar_cara(plataforma::Grafico& g) {
+    using plataforma::Relleno;
+    g.poner_color(14);
+    g.elipse(Relleno::lleno, cara_x1, cara_y1, cara_x2, cara_y2);
+    g.poner_color(15);
+    g.elipse(Relleno::lleno, 53, 173, 58, 178);
+    g.elipse(Relleno::lleno, 63, 173, 68, 178);
+    g.poner_color(1);
+    g.elipse(Relleno::borde, 53, 173, 58, 178);
+    g.elipse(Relleno::borde, 63, 173, 68, 178);
+    g.arco(50, 170, 70, 190, 55, 182, 65, 182);
+    g.poner_color(0);
+    g.pixel(55, 175);
+    g.pixel(65, 175);
+}
+
+bool numero(std::string_view texto, int& valor) {
+    const auto [fin, error] = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
+    return error == std::errc{} && fin == texto.data() + texto.size() && valor > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int lado = 0, factor = 0;
+    if (argc != 4 || !numero(argv[2], lado) || !numero(argv[3], factor)) {
+        std::fprintf(stderr, "usage: hacer_icono OUTPUT.png SIDE FACTOR\n");
+        return 2;
+    }
+    // The square cut from the screen: the icon's side over the factor, and the
+    // whole face inside it.
+    const int recorte = lado / factor;
+    if (recorte * factor != lado || recorte < cara_x2 - cara_x1 + 1 ||
+        recorte < cara_y2 - cara_y1 + 1) {
+        std::fprintf(stderr, "hacer_icono: %d is not a whole multiple of %d holding the face\n",
+                     lado, factor);
+        return 2;
+    }
+
+    SinPantalla anfitrion;
+    plataforma::Maquina m(anfitrion, {.velocidad = 0});
+    plataforma::MaquinaActual actual(m);
+    m.grafico.poner_modo(plataforma::Video::modo_vga);
+    m.grafico.poner_fondo(0);
+    dibujar_cara(m.grafico);
+
+    // Centred on the face; an even side leaves the extra pixel left and above.
+    const int x0 = (cara_x1 + cara_x2 + 1 - recorte) / 2;
+    const int y0 = (cara_y1 + cara_y2 + 1 - recorte) / 2;
+    const plataforma::ImagenRgb pantalla = plataforma::imagen_de(m.video);
+    plataforma::ImagenRgb icono{lado, lado, {}};
+    icono.pixeles.reserve(std::size_t(lado) * lado);
+    for (int y = 0; y < lado; ++y)
+        for (int x = 0; x < lado; ++x)
+            icono.pixeles.push_back(pantalla.en(x0 + x / factor, y0 + y / factor));
+
+    if (!plataforma::guardar_png(argv[1], icono)) {
+        std::fprintf(stderr, "hacer_icono: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
