@@ -222,7 +222,15 @@ std::uint32_t color_en(const plataforma::ImagenRgb& p, int fila, int columna) {
 }
 
 std::filesystem::path carpeta_temporal(std::string_view nombre) {
-    auto c = std::filesystem::path(::testing::TempDir()) / ("quimpo-" + std::string(nombre));
+    // ctest runs every test in a process of its own, many at a time: the
+    // folder carries the test's name, so that no two tests share one.
+    std::string prueba = "fuera";
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+        prueba = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& ch : prueba)
+        if (ch == '/') ch = '_';
+    auto c = std::filesystem::path(::testing::TempDir()) /
+             ("quimpo-" + prueba + "-" + std::string(nombre));
     std::filesystem::remove_all(c);
     std::filesystem::create_directories(c);
     return c;
