@@ -117,14 +117,14 @@ void comprobar_melodia(const std::vector<std::int16_t>& m) {
     EXPECT_EQ(t.size(), 5u);
 }
 
-TEST(Sintetizador, TonesLastWhatTheGameHeldThemWhateverTheCallbacksTiming) {
+TEST(Sintetizador, CadaTonoDuraLoQueElJuegoLoSostuvo) {
     for (std::int64_t jitter : {std::int64_t(0), 2 * ms, 8 * ms}) {
         SCOPED_TRACE(jitter);
         comprobar_melodia(renderizar(melodia, 700 * ms, jitter));
     }
 }
 
-TEST(Sintetizador, AStalledCallbackDelaysTheRestButKeepsItsLengths) {
+TEST(Sintetizador, UnaLlamadaTardiaRetrasaElRestoSinCambiarDuraciones) {
     // The audio thread stops for 50 ms in the middle of the first tone and in
     // the silence: everything after comes later, nothing shorter or longer.
     for (std::int64_t parada : {100 * ms, 170 * ms}) {
@@ -139,7 +139,7 @@ TEST(Sintetizador, AStalledCallbackDelaysTheRestButKeepsItsLengths) {
     }
 }
 
-TEST(Sintetizador, ASlowSoundCardCatchesUpAfterASilence) {
+TEST(Sintetizador, UnaTarjetaLentaSeAlcanzaTrasUnSilencio) {
     // The card's clock is 1 % slow: the latency grows while tones follow each
     // other, and falls back after a long silence.
     std::vector<Cambio> c;
@@ -161,13 +161,13 @@ TEST(Sintetizador, ASlowSoundCardCatchesUpAfterASilence) {
     EXPECT_LE(tarde_ms, 35);
 }
 
-TEST(Sintetizador, SilenceIsZeroAndInaudibleTonesAreNotPlayed) {
+TEST(Sintetizador, ElSilencioEsCeroYLosTonosInaudiblesNoSuenan) {
     const auto m = renderizar({{5 * ms, 30'000}, {50 * ms, 0}}, 100 * ms, 0);
     for (std::int16_t v : m) ASSERT_EQ(v, 0);
 }
 
 // The real device path, through SDL's disk audio driver, in real time.
-TEST(AudioSdl, TheDiskDriverRecordsTheTonesWithTheirLengths) {
+TEST(AudioSdl, ElControladorDeDiscoGrabaLosTonosConSusDuraciones) {
     const auto archivo = std::filesystem::temp_directory_path() /
                          ("quimpo-audio-" + std::to_string(::getpid()) + ".raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
