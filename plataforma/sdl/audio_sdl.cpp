@@ -2,9 +2,26 @@
 
 #include <cstring>
 
+#if QUIMPO_ALSA
+#include <alsa/asoundlib.h>
+#endif
+
 namespace plataforma::sdl {
 
+namespace {
+
+#if QUIMPO_ALSA
+// ALSA writes its own complaints to the terminal when it finds no sound card;
+// a machine without one just plays the game silent.
+void alsa_callada(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+}  // namespace
+
 AudioSdl::AudioSdl(std::int64_t (*reloj)()) : reloj_(reloj) {
+#if QUIMPO_ALSA
+    snd_lib_error_set_handler(&alsa_callada);
+#endif
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     subsistema_ = true;
     // The dummy driver plays nothing: better no device at all, and no thread
