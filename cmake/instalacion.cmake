@@ -70,7 +70,7 @@ endif()
 set(temporal "@CMAKE_BINARY_DIR@/instalacion/quimpo.desktop")
 file(WRITE "${temporal}" "[Desktop Entry]
 Type=Application
-Version=1.5
+Version=1.4
 Name=TIROMETRO
 GenericName=Juego de tiro
 Comment=Dale a la cara que cruza la pantalla con tu cañón antes de que llegue abajo
