@@ -22,9 +22,13 @@ export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 unset SDL_VIDEODRIVER QUIMPO_VELOCIDAD
 
 CARPETA=$(mktemp -d)
+# The folder the game runs in, where its F12 screenshots land.
+JUEGO=$CARPETA
 PID_JUEGO=
 VENTANA=
+PID_GESTOR=
 terminar() {
+    [ -z "$PID_GESTOR" ] || kill "$PID_GESTOR" 2>/dev/null || true
     if [ -n "$PID_JUEGO" ] && kill -0 "$PID_JUEGO" 2>/dev/null; then
         kill -KILL "$PID_JUEGO" 2>/dev/null || true
     fi
@@ -48,11 +52,39 @@ arrancar_juego() {
     [ -n "$VENTANA" ] || fallo "no window titled TIROMETRO"
 }
 
+# Starts the game as ./jugar does: the player's folder (under XDG_DATA_HOME,
+# here inside the test's folder) prepared by herramientas/preparar_carpeta.sh
+# from the build's game folder, marcador.dat made by the reset utility; sets
+# JUEGO to that folder.
+arrancar_como_jugador() {
+    export XDG_DATA_HOME="$CARPETA/datos"
+    JUEGO="$XDG_DATA_HOME/quimpo"
+    (exec bash "$FUENTE/herramientas/preparar_carpeta.sh" "$BIN" "$BIN" 2>"$CARPETA/stderr") &
+    PID_JUEGO=$!
+    VENTANA=$(timeout 20 xdotool search --sync --name '^TIROMETRO$' | head -1) ||
+        fallo "no window titled TIROMETRO"
+    [ -n "$VENTANA" ] || fallo "no window titled TIROMETRO"
+}
+
+# A window manager (openbox), for what is the desktop's business: full screen,
+# decorations. Fails when there is none.
+gestor_de_ventanas() {
+    command -v openbox >/dev/null || fallo "openbox is missing (herramientas/paquetes.sh)"
+    openbox --sm-disable >/dev/null 2>&1 &
+    PID_GESTOR=$!
+    local _
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.05
+    done
+    fallo "openbox did not start"
+}
+
 # F12: waits for the next quimpo-NNNN.png and sets FOTO to its path.
 ULTIMA_CAPTURA=-1
 captura() {
     local n=$((ULTIMA_CAPTURA + 1)) archivo
-    archivo=$(printf '%s/quimpo-%04d.png' "$CARPETA" "$n")
+    archivo=$(printf '%s/quimpo-%04d.png' "$JUEGO" "$n")
     xdotool key --window "$VENTANA" F12
     for _ in $(seq 100); do
         if [ -s "$archivo" ] && identify "$archivo" >/dev/null 2>&1; then
