@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Sound in a real window: the title's credit melody with sound on, recorded by
 # SDL's disk audio driver and measured. Each of its 30 notes lies within 1 Hz
-# of 1193180 / divisor of its letter and lasts 150 ms +- 2 ms.
+# of 1193180 / divisor of its letter and lasts 150 ms +- 2 ms, and the notes
+# follow each other without silence between them (the game draws one
+# character of the credit between two notes, which takes well under a
+# millisecond). F12 pressed at the sound question does not disturb the answer.
 set -euo pipefail
 export SDL_AUDIODRIVER=disk
 source "$(dirname "$0")/comun.bash"
@@ -9,6 +12,8 @@ export SDL_DISKAUDIOFILE="$CARPETA/sonido.raw"
 
 arrancar_juego
 sleep 0.5
+captura
+captura
 xdotool type --window "$VENTANA" 1
 xdotool key --window "$VENTANA" Return
 # The melody takes 4.5 s; the slide and the title follow.
@@ -32,7 +37,11 @@ hz_de = {"a": 523, "s": 587, "d": 659, "f": 698, "g": 784, "h": 880}
 tonos = [tuple(map(float, l.split())) for l in open(sys.argv[1])]
 mal = []
 i = 0
+fin_anterior = None
 for inicio, largo, hz in tonos:
+    if fin_anterior is not None and inicio - fin_anterior > 1:
+        mal.append(f"{inicio - fin_anterior:.2f} ms of silence before note {i}")
+    fin_anterior = inicio + largo
     if i >= len(notas):
         mal.append(f"a tone more at {inicio:.2f} ms")
         break
