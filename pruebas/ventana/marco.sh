@@ -6,6 +6,8 @@ set -euo pipefail
 source "$(dirname "$0")/comun.bash"
 
 geometria() { xdotool getwindowgeometry "$VENTANA" | awk '/Geometry/{print $2}'; }
+# A desktop has a window manager, and full screen is its business.
+gestor_de_ventanas
 arrancar_juego
 sleep 0.5
 [ "$(geometria)" = 1280x960 ] || fallo "window is $(geometria), not 1280x960"
@@ -31,8 +33,9 @@ captura
 [ "$(diferencia "$referencia" "$FOTO")" = 0 ] || fallo "F12 differs after a resize"
 # Draw a known frame: the picture spans 667x500 at x = 166; nothing of it may
 # lie in the bars.
-g=$(xdotool getwindowgeometry "$VENTANA" | awk '/Position/{print $2}')
-import -window root -crop "1000x500+${g%,*}+${g#*,}" +repage "$CARPETA/ancha.png"
+# (The window itself: under a window manager its frame lies around it.)
+import -window "$VENTANA" "$CARPETA/ancha.png"
+[ "$(identify -format '%wx%h' "$CARPETA/ancha.png")" = 1000x500 ] || fallo "the window's picture is not 1000x500"
 barras=$(convert "$CARPETA/ancha.png" \( +clone -fill white -colorize 100 -fill black -draw 'rectangle 166,0 832,499' \) \
     -compose multiply -composite -format '%[fx:maxima>0]' info:)
 [ "$barras" = 0 ] || fallo "something drawn in the black bars of a 1000x500 window"
