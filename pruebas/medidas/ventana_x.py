@@ -1,0 +1,213 @@
+#!/usr/bin/env python3
+"""Watches the game's window straight from the X server (libX11 through
+ctypes; no screenshot key, so the game is never held up) for the figures that
+medir.sh reports.
+
+Usage (DISPLAY from the environment):
+  ventana_x.py arranque QUIMPO FOLDER
+      starts QUIMPO in FOLDER and prints the ms from the start to the window
+      being mapped and to the first frame with the sound question's text,
+      then ends the game (SIGTERM)
+  ventana_x.py barridos PID WINDOW
+      while the first descent of a match runs (started right before), follows
+      the face on the window's picture; prints for each sweep its passes per
+      second, then the game's CPU over the first sweep and its memory
+"""
+import ctypes
+import ctypes.util
+import os
+import signal
+import subprocess
+import sys
+import time
+
+x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XDefaultRootWindow.restype = ctypes.c_ulong
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                           ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                           ctypes.POINTER(ctypes.c_uint)]
+x11.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+x11.XFree.argtypes = [ctypes.c_void_p]
+x11.XGetImage.restype = ctypes.c_void_p
+x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                          ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+x11.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong),
+                ("blue_mask", ctypes.c_ulong), ("obdata", ctypes.c_void_p),
+                ("f_create", ctypes.c_void_p), ("f_destroy", ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p))]
+
+
+# An unmapped or vanished window makes XGetImage fail: not fatal here.
+_MANEJADOR = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+ZPIXMAP = 2
+TODOS_LOS_PLANOS = 0xFFFFFFFF
+
+
+class Pantalla:
+    def __init__(self):
+        self.d = x11.XOpenDisplay(None)
+        if not self.d:
+            sys.exit("no display")
+        x11.XSetErrorHandler(_MANEJADOR)
+
+    def buscar(self, nombre, ventana=None):
+        """The window named `nombre`, searched from the root."""
+        ventana = ventana or x11.XDefaultRootWindow(self.d)
+        raiz, padre = ctypes.c_ulong(), ctypes.c_ulong()
+        hijos, n = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not x11.XQueryTree(self.d, ventana, ctypes.byref(raiz), ctypes.byref(padre),
+                              ctypes.byref(hijos), ctypes.byref(n)):
+            return None
+        lista = [hijos[i] for i in range(n.value)]
+        if hijos:
+            x11.XFree(hijos)
+        for h in lista:
+            t = ctypes.c_char_p()
+            if x11.XFetchName(self.d, h, ctypes.byref(t)) and t.value is not None:
+                igual = t.value == nombre
+                x11.XFree(t)
+                if igual:
+                    return h
+            r = self.buscar(nombre, h)
+            if r:
+                return r
+        return None
+
+    def linea(self, ventana, x, y, ancho):
+        """One row of window pixels as bytes B, G, R, X each; None if it cannot be read."""
+        p = x11.XGetImage(self.d, ventana, x, y, ancho, 1, TODOS_LOS_PLANOS, ZPIXMAP)
+        if not p:
+            return None
+        im = XImage.from_address(p)
+        datos = ctypes.string_at(im.data, ancho * 4) if im.bits_per_pixel == 32 else None
+        im.f_destroy(p)
+        return datos
+
+
+def arranque(quimpo, carpeta):
+    pan = Pantalla()
+    t0 = time.monotonic()
+    juego = subprocess.Popen([quimpo], cwd=carpeta, stderr=subprocess.DEVNULL)
+    ventana = None
+    t_ventana = t_pregunta = None
+    while time.monotonic() - t0 < 10:
+        if ventana is None:
+            ventana = pan.buscar(b"TIROMETRO")
+            if ventana is None:
+                time.sleep(0.0005)
+                continue
+        # Text row 5 of the question (screen rows 64 to 79 of the 400 of the
+        # text mode): window rows 154 to 191 of 960.
+        for y in (160, 168, 176, 184):
+            fila = pan.linea(ventana, 0, y, 1280)
+            if fila is None:
+                break
+            if t_ventana is None:
+                t_ventana = time.monotonic()
+            if any(fila[i] or fila[i + 1] or fila[i + 2]
+                                         for i in range(0, len(fila), 4)):
+                t_pregunta = time.monotonic()
+                break
+        if t_pregunta:
+            break
+        time.sleep(0.0005)
+    juego.send_signal(signal.SIGTERM)
+    juego.wait(5)
+    if t_pregunta is None:
+        sys.exit("the question never showed")
+    print(f"{(t_ventana - t0) * 1000:.1f} {(t_pregunta - t0) * 1000:.1f}")
+
+
+def cpu_ns(pid):
+    """Time on a CPU of all the process's threads, in ns (the scheduler's own count)."""
+    total = 0
+    for t in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{t}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except OSError:
+            pass
+    return total
+
+
+def memoria(pid):
+    campos = {}
+    with open(f"/proc/{pid}/status") as f:
+        for l in f:
+            k, _, v = l.partition(":")
+            campos[k] = v.strip()
+    return campos.get("VmRSS", "?"), campos.get("VmHWM", "?")
+
+
+def barridos(pid, ventana):
+    pan = Pantalla()
+    ventana = int(ventana, 0)
+    # First descent: rows 161, 201, ..., 401 (the one at 441 is never drawn),
+    # steps 3, 3, 5, 5, 7, 7, 9; the middle of the head is 20 rows down.
+    filas = [161 + 40 * k for k in range(7)]
+    pasos = [3, 3, 5, 5, 7, 7, 9]
+    muestras = {k: [] for k in range(7)}
+    t0 = time.monotonic()
+    cpu = {}
+    actual = -1
+    while time.monotonic() - t0 < 15:
+        for k, y in enumerate(filas):
+            fila = pan.linea(ventana, 0, 2 * (y + 20), 1280)
+            if fila is None:
+                continue
+            i = fila.find(b"\x55\xff\xff")
+            while i >= 0 and i % 4:
+                i = fila.find(b"\x55\xff\xff", i + 1)
+            if i < 0:
+                continue
+            x = i // 4 // 2 - 15
+            t = time.monotonic()
+            if k != actual:
+                cpu[k] = (t, cpu_ns(pid))
+                actual = k
+            muestras[k].append((t, x))
+            break
+        if 6 in cpu and time.monotonic() - cpu[6][0] > 0.5:
+            break
+        time.sleep(0.003)
+    rss, pico = memoria(pid)
+    ritmos = []
+    for k in range(7):
+        m = [(t, x) for t, x in muestras[k] if 10 <= x <= 570]
+        if len(m) < 5:
+            continue
+        n = len(m)
+        st = sum(t for t, _ in m); sx = sum(x for _, x in m)
+        stt = sum(t * t for t, _ in m); stx = sum(t * x for t, x in m)
+        pendiente = (n * stx - st * sx) / (n * stt - st * st)
+        ritmo = abs(pendiente) / pasos[k]
+        ritmos.append(ritmo)
+        print(f"sweep {k + 1} (row {filas[k]}, step {pasos[k]}): {ritmo:.2f} passes/s from {n} looks")
+    if 0 in cpu and 1 in cpu:
+        (ta, ca), (tb, cb) = cpu[0], cpu[1]
+        print(f"cpu first sweep: {(cb - ca) / 1e9 / (tb - ta) * 100:.2f} % over {tb - ta:.2f} s")
+    print(f"memory: VmRSS {rss}, VmHWM {pico}")
+    if ritmos:
+        media = sum(ritmos) / len(ritmos)
+        print(f"passes/s: mean {media:.2f}, spread {max(ritmos) - min(ritmos):.2f}"
+              f" ({min(ritmos):.2f} to {max(ritmos):.2f})")
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "arranque":
+        arranque(sys.argv[2], sys.argv[3])
+    elif sys.argv[1] == "barridos":
+        barridos(sys.argv[2], sys.argv[3])
+    else:
+        sys.exit("unknown command")
