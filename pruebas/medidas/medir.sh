@@ -19,10 +19,10 @@ AQUI_MEDIDAS=$(cd "$(dirname "$0")" && pwd)
 RAIZ=$(cd "$AQUI_MEDIDAS/../.." && pwd)
 if [ -z "${QUIMPO_EN_XVFB:-}" ]; then
     CONS=$(cd "${1:-$RAIZ/build}" && pwd)
-    set -- "$CONS/juego" "$RAIZ" "$CONS"
+    set -- "$CONS" "$RAIZ" "$CONS"
 fi
 source "$RAIZ/pruebas/ventana/comun.bash"
-cp "$BIN/tmsrmn.fon" "$BIN/leeme.doc" "$CARPETA/"
+cp "$DATOS_JUEGO/tmsrmn.fon" "$DATOS_JUEGO/leeme.doc" "$CARPETA/"
 X="python3 $AQUI_MEDIDAS/ventana_x.py"
 
 echo "== start-up (ms from the process's start: window mapped, question shown)"

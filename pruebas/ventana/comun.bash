@@ -21,6 +21,9 @@ export LSAN_OPTIONS="suppressions=$AQUI/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 unset SDL_VIDEODRIVER QUIMPO_VELOCIDAD
 
+# The build's ready game folder: the read-me, the heading font, its licence.
+DATOS_JUEGO="$CONSTRUCCION/juego"
+
 CARPETA=$(mktemp -d)
 # The folder the game runs in, where its F12 screenshots land.
 JUEGO=$CARPETA
@@ -54,12 +57,12 @@ arrancar_juego() {
 
 # Starts the game as ./jugar does: the player's folder (under XDG_DATA_HOME,
 # here inside the test's folder) prepared by herramientas/preparar_carpeta.sh
-# from the build's game folder, marcador.dat made by the reset utility; sets
+# from the build's game folder ($DATOS_JUEGO), marcador.dat made by the reset utility; sets
 # JUEGO to that folder.
 arrancar_como_jugador() {
     export XDG_DATA_HOME="$CARPETA/datos"
     JUEGO="$XDG_DATA_HOME/quimpo"
-    (exec bash "$FUENTE/herramientas/preparar_carpeta.sh" "$BIN" "$BIN" 2>"$CARPETA/stderr") &
+    (exec bash "$FUENTE/herramientas/preparar_carpeta.sh" "$BIN" "$DATOS_JUEGO" 2>"$CARPETA/stderr") &
     PID_JUEGO=$!
     VENTANA=$(timeout 20 xdotool search --sync --name '^TIROMETRO$' | head -1) ||
         fallo "no window titled TIROMETRO"

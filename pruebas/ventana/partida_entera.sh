@@ -170,6 +170,13 @@ for tamano in 1280x960 1000x500 700x800; do
         # middle of a pass, after the bottom strip is cleared and before the
         # cannon is put back, and shows no cannon.
         visto=$(pantalla canon_en_ventana "$VENTANA")
+        for _ in 1 2; do
+            [ -z "$visto" ] || break
+            echo "  (no cannon in the window's picture: a second look)"
+            sleep 0.1
+            visto=$(pantalla canon_en_ventana "$VENTANA")
+        done
+        [ -n "$visto" ] || import -window "$VENTANA" "$CONSTRUCCION/partida_entera-ventana.obtenido.png"
         [ "$visto" = "$i" ] || fallo "window $tamano, mouse at x $vx: cannon at '${visto}', not $i"
         echo "  window $tamano: mouse at x $vx -> cannon at $i"
     done

@@ -15,7 +15,7 @@ tiempo_del_titulo() {
     rm -f "$CARPETA"/quimpo-*.png "$CARPETA/stderr"
     ULTIMA_CAPTURA=-1
     arrancar_juego
-    cp "$BIN/tmsrmn.fon" "$CARPETA/"
+    cp "$DATOS_JUEGO/tmsrmn.fon" "$CARPETA/"
     sleep 0.5
     xdotool type --window "$VENTANA" "$1"
     local t0 t
