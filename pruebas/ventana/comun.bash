@@ -25,8 +25,9 @@ unset SDL_VIDEODRIVER QUIMPO_VELOCIDAD
 DATOS_JUEGO="$CONSTRUCCION/juego"
 
 CARPETA=$(mktemp -d)
-# The folder the game runs in, where its F12 screenshots land.
-JUEGO=$CARPETA
+# The folder the game runs in, where its F12 screenshots land, when it is not
+# $CARPETA (arrancar_como_jugador sets it).
+JUEGO=
 PID_JUEGO=
 VENTANA=
 PID_GESTOR=
@@ -87,7 +88,7 @@ gestor_de_ventanas() {
 ULTIMA_CAPTURA=-1
 captura() {
     local n=$((ULTIMA_CAPTURA + 1)) archivo
-    archivo=$(printf '%s/quimpo-%04d.png' "$JUEGO" "$n")
+    archivo=$(printf '%s/quimpo-%04d.png' "${JUEGO:-$CARPETA}" "$n")
     xdotool key --window "$VENTANA" F12
     for _ in $(seq 100); do
         if [ -s "$archivo" ] && identify "$archivo" >/dev/null 2>&1; then

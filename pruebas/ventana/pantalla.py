@@ -8,7 +8,8 @@ Usage:
   pantalla.py canon FOTO                      the cannon's left x, or nothing
   pantalla.py canon_en_ventana VENTANA        the same, from what the window shows
   pantalla.py apuntar VENTANA CARPETA ANCHO ALTO PUNTOS
-      aims at the face from screenshots and fires until the score line shows
+      aims at the face seen on the window's picture (read from the X server)
+      and fires until the F12 screenshot's score line shows
       PUNTOS; prints what it did, then the number of shots. ANCHO x ALTO is the window's size.
 
 The text reader needs the VGA font table that the build generates: its path in
@@ -176,30 +177,56 @@ def x_de_ventana(i, ancho, alto):
     return x0 + ((2 * i + 1) * w) // (2 * 640)
 
 
+def mirar_cara(pan, ventana, ancho, alto):
+    """The face on the window's picture, read straight from the X server (no
+    F12: a screenshot holds the game up while its PNG is written, and the face
+    would be late by that much): (x, y) of the target image and the time of
+    the look, or None. The head's middle row is 20 rows into the image."""
+    if ancho * 3 > alto * 4:
+        rw, rh = alto * 4 // 3, alto
+    else:
+        rw, rh = ancho, ancho * 3 // 4
+    rx, ry = (ancho - rw) // 2, (alto - rh) // 2
+    for y in range(121, 402, 40):
+        t = time.monotonic()
+        fila = pan.linea(int(ventana, 0), 0, ry + (y + 20) * rh // 480, ancho)
+        if fila is None:
+            continue
+        i = fila.find(b"\x55\xff\xff")
+        while i >= 0 and i % 4:
+            i = fila.find(b"\x55\xff\xff", i + 1)
+        if i >= 0:
+            return (i // 4 - rx) * 640 // rw - 15, y, t
+    return None
+
+
 def apuntar(ventana, carpeta, ancho, alto, puntos):
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "medidas"))
+    from ventana_x import Pantalla
+    pan = Pantalla()
     # The missile leaves from y 459 and rises 4 pixels a pass; the hit box of a
     # target image at (x, y) takes missile places y + 3 to y + 32 and columns
     # x + 18 to x + 51.
     disparos = 0
     for intento in range(1, 13):
-        a, ta = captura(ventana, carpeta)
-        time.sleep(0.15)
-        b, tb = captura(ventana, carpeta)
-        if texto(b, 6, 18, 3) == "%03d" % puntos:
+        foto, _ = captura(ventana, carpeta)
+        if texto(foto, 6, 18, 3) == "%03d" % puntos:
             return disparos
-        ca, cb = cara(a), cara(b)
-        if texto(b, 17, 15, 21) == "UNA VIDA MENOS COLEGA":
+        if texto(foto, 17, 15, 21) == "UNA VIDA MENOS COLEGA":
             print("  a notice: a key")
             xdotool("key", "--window", ventana, "space")
             time.sleep(0.2)
             continue
-        if not ca or not cb or ca[1] != cb[1] or ca[0] == cb[0]:
+        a = mirar_cara(pan, ventana, ancho, alto)
+        time.sleep(0.2)
+        b = mirar_cara(pan, ventana, ancho, alto)
+        if not a or not b or a[1] != b[1] or a[0] == b[0]:
             time.sleep(0.2)
             continue
-        v = (cb[0] - ca[0]) / (tb - ta)  # pixels a second
+        v = (b[0] - a[0]) / (b[2] - a[2])  # pixels a second
         d = 1 if v > 0 else -1
         paso = max(1, round(abs(v) / RITMO))
-        y = cb[1]
+        y = b[1]
         k0 = -(-(459 - y - 32) // 4)
         k1 = (459 - y - 3) // 4
         if d > 0:
@@ -207,7 +234,7 @@ def apuntar(ventana, carpeta, ancho, alto, puntos):
         else:
             centro = (18 - paso * (k1 - k0) + 51) / 2
         tf = time.monotonic() + 0.3  # time to put the cannon in place
-        xf = cb[0] + v * (tf - tb)
+        xf = b[0] + v * (tf - b[2])
         c = round(xf + d * paso * k0 + centro)
         fin = xf + d * paso * k1
         if not (0 <= c - 12 <= 615) or (d > 0 and fin > 600) or (d < 0 and fin < 3):
@@ -217,7 +244,7 @@ def apuntar(ventana, carpeta, ancho, alto, puntos):
         time.sleep(max(0.0, tf - time.monotonic()))
         xdotool("click", "1")  # at the pointer, as a real button
         disparos += 1
-        print(f"  shot {intento}: face at ({cb[0]}, {y}) moving {v:+.0f} px/s (step {paso}),"
+        print(f"  shot {disparos}: face at ({b[0]}, {y}) moving {v:+.0f} px/s (step {paso}),"
               f" cannon at {c - 12} so the missile rises at {c}")
         time.sleep(0.2 + (k1 + 4) / RITMO)
     sys.exit("no hit after 12 tries")

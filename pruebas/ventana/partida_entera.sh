@@ -134,8 +134,8 @@ tecla space
 # Nobody plays the first descent: its notice is the bench's.
 vida_perdida 1 extremo_vida
 
-# The second descent starts at the top, rightward: aim from the screenshots
-# and fire until a hit.
+# The second descent starts at the top, rightward: aim from what the window
+# shows (the face read off its picture) and fire until a hit.
 pantalla apuntar "$VENTANA" "$JUEGO" 1280 960 15 >"$CARPETA/apuntar" || { cat "$CARPETA/apuntar"; fallo "no hit"; }
 cat "$CARPETA/apuntar"
 tiros=$(tail -1 "$CARPETA/apuntar")

@@ -22,6 +22,8 @@ tiempo_del_titulo() {
     t0=$(date +%s%N)
     xdotool key --window "$VENTANA" Return
     TIEMPO=
+    # No screenshot while the melody plays: each holds the game up a moment.
+    [ "$1" = 0 ] || sleep 4
     for _ in $(seq 150); do
         t=$(date +%s%N)
         captura
@@ -36,6 +38,8 @@ tiempo_del_titulo() {
     esperar_fin 5
     [ "$ESTADO" = 0 ] || fallo "audio driver $SDL_AUDIODRIVER: exit status $ESTADO"
     # (SDL's disk driver announces itself there: that one is allowed)
+    # (and a sanitizer build its report of the suppressed leaks of the system's libraries)
+    sed -i -E '/^-+$|^Suppressions used:|^ *count +bytes +template|^ +[0-9]+ +[0-9]+ |^$/d' "$CARPETA/stderr"
     if [ "$SDL_AUDIODRIVER" != disk ] && [ -s "$CARPETA/stderr" ]; then fallo "audio driver $SDL_AUDIODRIVER: the game wrote on stderr"; fi
 }
 
