@@ -157,26 +157,23 @@ for tamano in 1280x960 1000x500 700x800; do
     for vx in 3 $((w / 5)) $((w / 2)) $((w * 4 / 5)); do
         i=$(columna_de "$vx" "$w" "$h")
         [ "$i" -le 615 ] || continue  # further right the cannon is not drawn
+        # Read from the window's picture: an F12 screenshot is taken in the
+        # middle of a pass, after the bottom strip is cleared and before the
+        # cannon is put back, and shows no cannon. A screenshot after the
+        # look tells whether a life went meanwhile: then the cannon waits with
+        # the game (and at a right side end the face's erase may have taken
+        # it away), so a key and another look.
         for _ in 1 2 3; do
             xdotool mousemove --window "$VENTANA" "$vx" $((h / 2))
             sleep 0.1
+            visto=$(pantalla canon_en_ventana "$VENTANA")
             captura
             es_aviso || break
             vidas=$((vidas + 1))
-            tecla space  # a life went meanwhile: the cannon waits with the game
+            tecla space
             sleep 0.2
         done
-        # Read from the window's picture: an F12 screenshot is taken in the
-        # middle of a pass, after the bottom strip is cleared and before the
-        # cannon is put back, and shows no cannon.
-        visto=$(pantalla canon_en_ventana "$VENTANA")
-        for _ in 1 2; do
-            [ -z "$visto" ] || break
-            echo "  (no cannon in the window's picture: a second look)"
-            sleep 0.1
-            visto=$(pantalla canon_en_ventana "$VENTANA")
-        done
-        [ -n "$visto" ] || import -window "$VENTANA" "$CONSTRUCCION/partida_entera-ventana.obtenido.png"
+        [ "$visto" = "$i" ] || import -window "$VENTANA" "$CONSTRUCCION/partida_entera-ventana.obtenido.png"
         [ "$visto" = "$i" ] || fallo "window $tamano, mouse at x $vx: cannon at '${visto}', not $i"
         echo "  window $tamano: mouse at x $vx -> cannon at $i"
     done
