@@ -279,7 +279,9 @@ void AnfitrionSdl::tecla_pulsada(Maquina& m, const SDL_KeyboardEvent& k) {
     const SDL_Keycode codigo = k.keysym.sym;
     // The window's own keys.
     if (codigo == SDLK_F12) {
-        if (!k.repeat) captura(m);
+        // Taken at the program's next sync point, where its frame is whole
+        // (a key may come in the middle of its drawing).
+        if (!k.repeat) captura_pendiente_ = true;
         return;
     }
     if ((codigo == SDLK_RETURN || codigo == SDLK_KP_ENTER) && (k.keysym.mod & KMOD_ALT)) {
@@ -293,6 +295,12 @@ void AnfitrionSdl::texto_escrito(Maquina& m, const char* utf8) {
     auto* p = reinterpret_cast<const unsigned char*>(utf8);
     while (char32_t c = siguiente_caracter(p))
         if (auto t = tecla_de_caracter(c)) m.teclado.poner(*t);
+}
+
+void AnfitrionSdl::tomar_captura(const Maquina& m) {
+    if (!captura_pendiente_) return;
+    captura_pendiente_ = false;
+    captura(m);
 }
 
 void AnfitrionSdl::captura(const Maquina& m) {
@@ -564,6 +572,7 @@ std::int64_t AnfitrionSdl::presentar(const Maquina& m) {
 void AnfitrionSdl::sincronizar(Maquina& m) {
     ultima_sincronia_us_ = reloj_us();
     bombear(m);
+    tomar_captura(m);
     cursor_del_sistema(m);
     presentar(m);
 }
@@ -596,6 +605,7 @@ void AnfitrionSdl::dormir_hasta(Maquina& m, std::int64_t hasta_us) {
 void AnfitrionSdl::esperar_tecla(Maquina& m) {
     for (;;) {
         bombear(m, true);
+        tomar_captura(m);
         if (!m.teclado.vacio()) break;
         cursor_del_sistema(m);
         const std::int64_t plazo = presentar(m);
