@@ -3,9 +3,16 @@
 # pass, 201 passes each) the face moves at about 120 passes a second, in a
 # window of the default size and in a large one alike. The passes are read off
 # F12 screenshots taken while the match runs: the face's position on its row
-# gives the number of the pass.
+# gives the number of the pass. A measurement, run by hand:
+#   bash pruebas/medidas/ritmo_ventanas.sh [BUILD_FOLDER]      (default: build)
 set -euo pipefail
-source "$(dirname "$0")/comun.bash"
+AQUI_MEDIDAS=$(cd "$(dirname "$0")" && pwd)
+RAIZ=$(cd "$AQUI_MEDIDAS/../.." && pwd)
+if [ -z "${QUIMPO_EN_XVFB:-}" ]; then
+    CONS=$(cd "${1:-$RAIZ/build}" && pwd)
+    set -- "$CONS" "$RAIZ" "$CONS"
+fi
+source "$RAIZ/pruebas/ventana/comun.bash"
 
 # The pass that a screenshot shows, or nothing: in the first sweep (row 161)
 # the face is at x = 3 p, in the second (row 201) at 603 - 3 (p - 201). Only
