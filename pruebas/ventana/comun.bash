@@ -41,10 +41,21 @@ terminar() {
 trap terminar EXIT
 
 fallo() {
+    trap - ERR
     echo "FAIL: $*"
     [ -s "$CARPETA/stderr" ] && { echo "--- the game's stderr:"; cat "$CARPETA/stderr"; }
+    if [ -n "$PID_JUEGO" ]; then
+        if kill -0 "$PID_JUEGO" 2>/dev/null; then
+            echo "--- the game is still running"
+        else
+            wait "$PID_JUEGO" 2>/dev/null && echo "--- the game had ended with status 0" ||
+                echo "--- the game had ended with status $?"
+        fi
+    fi
     exit 1
 }
+# A command of the test that fails says where, and what the game was doing.
+trap 'fallo "line $LINENO of $(basename "$0"): a command failed"' ERR
 
 # Starts the game in the game folder and waits for its window.
 arrancar_juego() {
