@@ -196,6 +196,7 @@ AnfitrionSdl::~AnfitrionSdl() {
         }
         SDL_DestroyWindow(ventana_);
     }
+    SDL_FreeSurface(sombra_);
 }
 
 // ---- events -------------------------------------------------------------------
@@ -424,8 +425,19 @@ bool AnfitrionSdl::cambio_pendiente(const Maquina& m, const Capas& c) const {
            colores_de(m.video) != colores_mostrados_;
 }
 
-void AnfitrionSdl::pintar_zona(const Maquina& m, const Capas& c, const Zona& z) {
+SDL_Surface* AnfitrionSdl::lienzo() {
     SDL_Surface* s = SDL_GetWindowSurface(ventana_);
+    if (!s || s->format->BytesPerPixel == 4) return s;
+    if (!sombra_ || sombra_->w != s->w || sombra_->h != s->h) {
+        SDL_FreeSurface(sombra_);
+        sombra_ = SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, 32, SDL_PIXELFORMAT_RGB888);
+        repintar_ = true;
+    }
+    return sombra_;
+}
+
+void AnfitrionSdl::pintar_zona(const Maquina& m, const Capas& c, const Zona& z) {
+    SDL_Surface* s = lienzo();
     std::uint32_t color[16];
     for (int i = 0; i < 16; ++i) {
         const std::uint32_t rgb = colores_mostrados_[std::size_t(i)];
@@ -477,7 +489,7 @@ void AnfitrionSdl::pintar_zona(const Maquina& m, const Capas& c, const Zona& z) 
 }
 
 void AnfitrionSdl::pintar(const Maquina& m, const Capas& c) {
-    SDL_Surface* s = SDL_GetWindowSurface(ventana_);
+    SDL_Surface* s = lienzo();
     if (!s || s->format->BytesPerPixel != 4) return;
     const int alto = m.video.alto();
     const auto pix = m.video.pixeles();
@@ -546,6 +558,17 @@ void AnfitrionSdl::pintar(const Maquina& m, const Capas& c) {
                          columnas_[std::size_t(z.x1)] - columnas_[std::size_t(z.x0)],
                          filas_[std::size_t(z.y1)] - filas_[std::size_t(z.y0)]};
         if (r.w > 0 && r.h > 0) rects.push_back(r);
+    }
+    if (s == sombra_) {
+        SDL_Surface* w = SDL_GetWindowSurface(ventana_);
+        if (repintar_ || reenviar_) {
+            SDL_BlitSurface(s, nullptr, w, nullptr);
+        } else {
+            for (SDL_Rect r : rects) {
+                SDL_Rect destino = r;
+                SDL_BlitSurface(s, &r, w, &destino);
+            }
+        }
     }
     if (repintar_ || reenviar_)
         SDL_UpdateWindowSurface(ventana_);

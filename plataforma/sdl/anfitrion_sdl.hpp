@@ -71,6 +71,9 @@ class AnfitrionSdl final : public Anfitrion {
     bool cambio_pendiente(const Maquina& m, const Capas& c) const;
     void pintar(const Maquina& m, const Capas& c);
     void pintar_zona(const Maquina& m, const Capas& c, const Zona& z);
+    // Where the picture is painted: the window's own surface when it has 32
+    // bits a pixel, else a 32-bit copy of it that is blitted over.
+    SDL_Surface* lienzo();
     void cursor_del_sistema(const Maquina& m);
 
     // The pointer in window coordinates, held at the edge where it left.
@@ -78,6 +81,7 @@ class AnfitrionSdl final : public Anfitrion {
     void posicion_en_modo(int alto, int& x, int& y) const;
 
     SDL_Window* ventana_ = nullptr;
+    SDL_Surface* sombra_ = nullptr;  // the 32-bit copy, for windows of another depth
     std::unique_ptr<AudioSdl> audio_;
 
     std::int64_t intervalo_us_ = 16'667;  // one display refresh

@@ -11,7 +11,8 @@ AQUI=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 if [ -z "${QUIMPO_EN_XVFB:-}" ]; then
     command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (package xvfb)"; exit 1; }
-    exec env QUIMPO_EN_XVFB=1 xvfb-run -a -s "-screen 0 1600x1200x24" bash "$0" "$@"
+    # A test may ask for another colour depth of the display (QUIMPO_PROFUNDIDAD).
+    exec env QUIMPO_EN_XVFB=1 xvfb-run -a -s "-screen 0 1600x1200x${QUIMPO_PROFUNDIDAD:-24}" bash "$0" "$@"
 fi
 
 # In a sanitizer build: what the system's libraries keep to the end is theirs.
