@@ -55,7 +55,9 @@ fallo() {
     fi
     exit 1
 }
-# A command of the test that fails says where, and what the game was doing.
+# A command of the test that fails, in a function too, says where, and what
+# the game was doing.
+set -o errtrace
 trap 'fallo "line $LINENO of $(basename "$0"): a command failed"' ERR
 
 # Starts the game in the game folder and waits for its window.
