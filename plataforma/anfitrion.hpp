@@ -12,13 +12,13 @@ class Maquina;
 // The pointing device as the host sees it, already mapped onto the pixels of
 // the current video mode (the host knows where the picture lies in its window).
 struct EstadoPuntero {
-    int x = 0;  // 0 .. ancho-1 of the current mode
-    int y = 0;  // 0 .. alto-1
+    int x = 0;             // 0 .. ancho-1 of the current mode
+    int y = 0;             // 0 .. alto-1
     unsigned botones = 0;  // bit 0 left, bit 1 right, bit 2 middle
 };
 
 class Anfitrion {
-public:
+  public:
     virtual ~Anfitrion() = default;
 
     // Microseconds on the host's monotonic clock (the bench's is virtual).

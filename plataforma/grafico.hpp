@@ -26,7 +26,7 @@ struct ConfiguracionVideo {
 };
 
 class Grafico {
-public:
+  public:
     explicit Grafico(Maquina& m) : m_(m) {}
 
     // 18 or -1 (the start-up mode); clears the screen and homes the cursor.
@@ -40,7 +40,7 @@ public:
 
     Punto mover_a(int x, int y);  // returns the previous position
     Punto posicion() const { return pos_; }
-    void linea_a(int x, int y);   // both ends included; the position moves to (x, y)
+    void linea_a(int x, int y);  // both ends included; the position moves to (x, y)
     void rectangulo(Relleno r, int x1, int y1, int x2, int y2);
     void elipse(Relleno r, int x1, int y1, int x2, int y2);
     void arco(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
@@ -56,7 +56,7 @@ public:
 
     int poner_color_texto(int indice);  // returns the previous text colour
     int color_texto() const { return color_texto_; }
-    void posicion_texto(int fila, int columna);  // from 1, clamped to the screen
+    void posicion_texto(int fila, int columna);   // from 1, clamped to the screen
     void escribir_texto(std::string_view bytes);  // cells painted whole, glyph on black
 
     int registrar_fuentes(std::string_view patron);
@@ -65,7 +65,7 @@ public:
     void liberar_fuentes();
     Fuentes& fuentes() { return fuentes_; }
 
-private:
+  private:
     Maquina& m_;
     int color_ = 15;
     int color_texto_ = 15;

@@ -9,12 +9,12 @@ namespace plataforma {
 class Maquina;
 
 class Interprete {
-public:
+  public:
     explicit Interprete(Maquina& m) : m_(m) {}
     // Runs one command line; returns 0 when the command ran, non-zero otherwise.
     int ejecutar(std::string_view orden);
 
-private:
+  private:
     Maquina& m_;
 };
 

@@ -31,8 +31,12 @@ Maquina& maquina() {
     return *actual;
 }
 
-MaquinaActual::MaquinaActual(Maquina& m) : anterior_(actual) { actual = &m; }
-MaquinaActual::~MaquinaActual() { actual = anterior_; }
+MaquinaActual::MaquinaActual(Maquina& m) : anterior_(actual) {
+    actual = &m;
+}
+MaquinaActual::~MaquinaActual() {
+    actual = anterior_;
+}
 
 int ejecutar(Maquina& m, int (*programa)()) {
     MaquinaActual en(m);

@@ -33,7 +33,7 @@ struct Opciones {
 };
 
 class Maquina {
-public:
+  public:
     Maquina(Anfitrion& anfitrion, Opciones opciones = {});
     Maquina(const Maquina&) = delete;
     Maquina& operator=(const Maquina&) = delete;
@@ -69,13 +69,13 @@ Maquina& maquina();
 
 // Makes a machine current for the scope of a run.
 class MaquinaActual {
-public:
+  public:
     explicit MaquinaActual(Maquina& m);
     ~MaquinaActual();
     MaquinaActual(const MaquinaActual&) = delete;
     MaquinaActual& operator=(const MaquinaActual&) = delete;
 
-private:
+  private:
     Maquina* anterior_;
 };
 

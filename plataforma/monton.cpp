@@ -11,7 +11,9 @@ void* Monton::reservar(std::size_t bytes) {
     return p;
 }
 
-void Monton::liberar(void* p) { bloques_.erase(p); }
+void Monton::liberar(void* p) {
+    bloques_.erase(p);
+}
 
 std::span<std::uint8_t> Monton::bloque(const void* p) {
     auto it = bloques_.find(p);

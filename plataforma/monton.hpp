@@ -12,7 +12,7 @@
 namespace plataforma {
 
 class Monton {
-public:
+  public:
     // A block of `bytes` bytes, or nullptr when memory is short (or when this
     // is the allocation that was told to fail).
     void* reservar(std::size_t bytes);
@@ -25,7 +25,7 @@ public:
     void fallar_reserva(int n) { fallar_en_ = n; }
     std::size_t bloques_vivos() const { return bloques_.size(); }
 
-private:
+  private:
     std::map<const void*, std::pair<std::unique_ptr<std::uint8_t[]>, std::size_t>> bloques_;
     int fallar_en_ = 0;
 };

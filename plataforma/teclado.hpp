@@ -10,15 +10,38 @@
 namespace plataforma {
 
 struct Tecla {
-    std::uint8_t ascii = 0;  // 0 (or 0xE0) for function and cursor keys
+    std::uint8_t ascii = 0;        // 0 (or 0xE0) for function and cursor keys
     std::uint8_t exploracion = 0;  // scan code
 };
 
 // Keys with no character of their own.
 enum class Especial {
-    intro, escape, retroceso, tabulador,
-    f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
-    arriba, abajo, izquierda, derecha, inicio, fin, repag, avpag, insertar, suprimir,
+    intro,
+    escape,
+    retroceso,
+    tabulador,
+    f1,
+    f2,
+    f3,
+    f4,
+    f5,
+    f6,
+    f7,
+    f8,
+    f9,
+    f10,
+    f11,
+    f12,
+    arriba,
+    abajo,
+    izquierda,
+    derecha,
+    inicio,
+    fin,
+    repag,
+    avpag,
+    insertar,
+    suprimir,
 };
 
 // The key that types `caracter` (a Unicode code point), when CP437 has it.
@@ -26,7 +49,7 @@ std::optional<Tecla> tecla_de_caracter(char32_t caracter);
 Tecla tecla_especial(Especial e);
 
 class Teclado {
-public:
+  public:
     static constexpr std::size_t capacidad = 15;
 
     // Adds a key; returns false (and drops it) when the buffer is full.
@@ -37,7 +60,7 @@ public:
     Tecla sacar();
     void vaciar() { cola_.clear(); }
 
-private:
+  private:
     std::deque<Tecla> cola_;
 };
 

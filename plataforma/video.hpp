@@ -14,7 +14,7 @@ namespace plataforma {
 enum class Modo { texto, vga640x480 };
 
 class Video {
-public:
+  public:
     static constexpr int ancho = 640;
     static constexpr int ancho_celda = 8;
     static constexpr int alto_celda = 16;
@@ -72,7 +72,7 @@ public:
     std::uint64_t version() const { return version_; }
     void tocar() { ++version_; }
 
-private:
+  private:
     Modo modo_ = Modo::texto;
     int fondo_ = 0;
     std::uint64_t version_ = 1;

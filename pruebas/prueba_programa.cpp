@@ -98,7 +98,8 @@ TEST(Programa, LoQueSigueAlNumeroEsElNombreDelPrimerCampeon) {
     EXPECT_EQ(std::string(archivo.begin(), archivo.begin() + 22),
               std::string("\0\0pepe\0xxxxxxx", 14) + std::string(8, '\0'));
     for (int k = 1; k < 11; ++k)
-        EXPECT_EQ(std::string(archivo.begin() + 22 * k, archivo.begin() + 22 * k + 22), blanco) << k;
+        EXPECT_EQ(std::string(archivo.begin() + 22 * k, archivo.begin() + 22 * k + 22), blanco)
+            << k;
 }
 
 TEST(Programa, UnaRespuestaQueNoEsNumeroEsSilencioYSeDescarta) {

@@ -87,7 +87,7 @@ class AnfitrionSdl final : public Anfitrion {
     std::int64_t intervalo_us_ = 16'667;  // one display refresh
     std::int64_t ultimo_present_us_ = -1'000'000;
     std::int64_t ultima_sincronia_us_ = 0;  // the program's last sync point
-    bool captura_pendiente_ = false;         // F12 pressed: a screenshot at the next sync point
+    bool captura_pendiente_ = false;        // F12 pressed: a screenshot at the next sync point
     // What the window holds now: the screen as it was presented, in its
     // colours, and the layers drawn over it.
     std::vector<std::uint8_t> mostrada_;

@@ -2,4 +2,6 @@
 #include "plataforma/sdl/arranque.hpp"
 #include "quimpo/main.hpp"
 
-int main(int argc, char** argv) { return plataforma::sdl::arrancar(argc, argv, &quimpo::main); }
+int main(int argc, char** argv) {
+    return plataforma::sdl::arrancar(argc, argv, &quimpo::main);
+}

@@ -15,8 +15,8 @@ ImagenRgb imagen_de(const Video& v) {
 }
 
 bool guardar_png(const std::filesystem::path& archivo, const ImagenRgb& imagen) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, imagen.ancho, imagen.alto, 24,
-                                                    SDL_PIXELFORMAT_RGB24);
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormat(0, imagen.ancho, imagen.alto, 24, SDL_PIXELFORMAT_RGB24);
     if (!s) return false;
     SDL_LockSurface(s);
     for (int y = 0; y < imagen.alto; ++y) {

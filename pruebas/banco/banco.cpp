@@ -61,7 +61,7 @@ std::string volcado(const plataforma::ImagenRgb& p) {
 }
 
 class Banco final : public plataforma::Anfitrion {
-public:
+  public:
     Banco(const Guion& g, Opciones& o, Resultado& r) : guion_(g), op_(o), r_(r) {}
 
     std::int64_t ahora_us() override { return t_us_; }
@@ -97,12 +97,13 @@ public:
     int botones_puntero() const override { return op_.botones; }
 
     void altavoz(std::int64_t t_us, double hz) override {
-        if (sonando_ && !r_.tonos.empty()) r_.tonos.back().largo_ms = t_us / 1000 - r_.tonos.back().inicio_ms;
+        if (sonando_ && !r_.tonos.empty())
+            r_.tonos.back().largo_ms = t_us / 1000 - r_.tonos.back().inicio_ms;
         sonando_ = hz > 0;
         if (sonando_) r_.tonos.push_back({hz, t_us / 1000, 0});
     }
 
-private:
+  private:
     void vigilar() {
         if (t_us_ / 1000 > op_.limite_ms)
             throw GuionAgotado("the run went past its time limit without waiting for a key");
@@ -187,8 +188,8 @@ std::uint32_t color_en(const plataforma::ImagenRgb& p, int fila, int columna) {
 
 ::testing::AssertionResult igual_a_esperado(const plataforma::ImagenRgb& pantalla,
                                             std::string_view nombre) {
-    const std::filesystem::path esperado =
-        std::filesystem::path(QUIMPO_FUENTE) / "pruebas" / "esperado" / (std::string(nombre) + ".png");
+    const std::filesystem::path esperado = std::filesystem::path(QUIMPO_FUENTE) / "pruebas" /
+                                           "esperado" / (std::string(nombre) + ".png");
     const char* regenerar = std::getenv("QUIMPO_REGENERAR");
     if (regenerar && std::string(regenerar) == "1") {
         if (!plataforma::guardar_png(esperado, pantalla))
@@ -204,9 +205,9 @@ std::uint32_t color_en(const plataforma::ImagenRgb& p, int fila, int columna) {
     }
     if (oro->ancho != pantalla.ancho || oro->alto != pantalla.alto) {
         plataforma::guardar_png(obtenido, pantalla);
-        return ::testing::AssertionFailure() << "size " << pantalla.ancho << "x" << pantalla.alto
-                                             << " against the golden's " << oro->ancho << "x"
-                                             << oro->alto << "; see " << obtenido;
+        return ::testing::AssertionFailure()
+               << "size " << pantalla.ancho << "x" << pantalla.alto << " against the golden's "
+               << oro->ancho << "x" << oro->alto << "; see " << obtenido;
     }
     int distintos = 0, px = -1, py = -1;
     for (int yy = 0; yy < pantalla.alto; ++yy)
@@ -216,9 +217,9 @@ std::uint32_t color_en(const plataforma::ImagenRgb& p, int fila, int columna) {
             }
     if (distintos == 0) return ::testing::AssertionSuccess();
     plataforma::guardar_png(obtenido, pantalla);
-    return ::testing::AssertionFailure() << distintos << " pixels differ from " << esperado
-                                         << ", the first at (" << px << "," << py << "); see "
-                                         << obtenido;
+    return ::testing::AssertionFailure()
+           << distintos << " pixels differ from " << esperado << ", the first at (" << px << ","
+           << py << "); see " << obtenido;
 }
 
 std::filesystem::path carpeta_temporal(std::string_view nombre) {

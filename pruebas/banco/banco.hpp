@@ -22,11 +22,11 @@ namespace banco {
 // What the script types, step by step. A step is delivered when the program
 // waits for a key and the keyboard is empty.
 class Guion {
-public:
-    Guion& tecla(char32_t caracter);          // one character key
-    Guion& tecla(plataforma::Especial e);     // Enter, Escape, F1, ...
-    Guion& texto(std::string_view utf8);      // characters, no Enter
-    Guion& linea(std::string_view utf8);      // characters, then Enter
+  public:
+    Guion& tecla(char32_t caracter);       // one character key
+    Guion& tecla(plataforma::Especial e);  // Enter, Escape, F1, ...
+    Guion& texto(std::string_view utf8);   // characters, no Enter
+    Guion& linea(std::string_view utf8);   // characters, then Enter
     Guion& intro() { return tecla(plataforma::Especial::intro); }
 
     struct Paso {
@@ -34,7 +34,7 @@ public:
     };
     const std::vector<Paso>& pasos() const { return pasos_; }
 
-private:
+  private:
     std::vector<Paso> pasos_;
 };
 
@@ -57,7 +57,7 @@ struct Opciones {
 
 struct Resultado {
     int estado = -1;
-    std::string error;  // empty when the run ended by itself
+    std::string error;                            // empty when the run ended by itself
     std::vector<plataforma::ImagenRgb> capturas;  // the screen at each scripted step
     plataforma::ImagenRgb final;                  // the screen when the run ended
     std::vector<Tono> tonos;

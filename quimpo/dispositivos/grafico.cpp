@@ -9,10 +9,14 @@ namespace quimpo {
 using plataforma::maquina;
 
 namespace {
-plataforma::Grafico& g() { return maquina().grafico; }
+plataforma::Grafico& g() {
+    return maquina().grafico;
+}
 }  // namespace
 
-std::int16_t _setvideomode(std::int16_t modo) { return std::int16_t(g().poner_modo(modo)); }
+std::int16_t _setvideomode(std::int16_t modo) {
+    return std::int16_t(g().poner_modo(modo));
+}
 
 void _getvideoconfig(configuracion_video* cv) {
     plataforma::ConfiguracionVideo c{};
@@ -22,8 +26,12 @@ void _getvideoconfig(configuracion_video* cv) {
            std::int16_t(c.paginas),   std::int16_t(c.modo),      std::int16_t(c.memoria_kb)};
 }
 
-std::int32_t _setbkcolor(std::int32_t color) { return std::int32_t(g().poner_fondo(color)); }
-std::int16_t _setcolor(std::int16_t color) { return std::int16_t(g().poner_color(color)); }
+std::int32_t _setbkcolor(std::int32_t color) {
+    return std::int32_t(g().poner_fondo(color));
+}
+std::int16_t _setcolor(std::int16_t color) {
+    return std::int16_t(g().poner_color(color));
+}
 
 coordenada_xy _moveto(std::int16_t x, std::int16_t y) {
     auto p = g().mover_a(x, y);
@@ -70,16 +78,34 @@ void _putimage(std::int16_t x, std::int16_t y, char* imagen, std::int16_t accion
     g().poner_imagen(x, y, maquina().monton.bloque(imagen), plataforma::Accion(accion));
 }
 
-std::int16_t _settextcolor(std::int16_t color) { return std::int16_t(g().poner_color_texto(color)); }
-void _settextposition(std::int16_t fila, std::int16_t columna) { g().posicion_texto(fila, columna); }
-void _outtext(const char* texto) { g().escribir_texto(texto); }
+std::int16_t _settextcolor(std::int16_t color) {
+    return std::int16_t(g().poner_color_texto(color));
+}
+void _settextposition(std::int16_t fila, std::int16_t columna) {
+    g().posicion_texto(fila, columna);
+}
+void _outtext(const char* texto) {
+    g().escribir_texto(texto);
+}
 
-std::int16_t _registerfonts(const char* patron) { return std::int16_t(g().registrar_fuentes(patron)); }
-std::int16_t _setfont(const char* opciones) { return std::int16_t(g().elegir_fuente(opciones)); }
-void _outgtext(const char* texto) { g().escribir_gtexto(texto); }
-void _unregisterfonts() { g().liberar_fuentes(); }
+std::int16_t _registerfonts(const char* patron) {
+    return std::int16_t(g().registrar_fuentes(patron));
+}
+std::int16_t _setfont(const char* opciones) {
+    return std::int16_t(g().elegir_fuente(opciones));
+}
+void _outgtext(const char* texto) {
+    g().escribir_gtexto(texto);
+}
+void _unregisterfonts() {
+    g().liberar_fuentes();
+}
 
-char* _fmalloc(std::uint16_t bytes) { return static_cast<char*>(maquina().monton.reservar(bytes)); }
-void _ffree(void* bloque) { maquina().monton.liberar(bloque); }
+char* _fmalloc(std::uint16_t bytes) {
+    return static_cast<char*>(maquina().monton.reservar(bytes));
+}
+void _ffree(void* bloque) {
+    maquina().monton.liberar(bloque);
+}
 
 }  // namespace quimpo
