@@ -10,26 +10,14 @@
 #include "plataforma/maquina.hpp"
 #include "pruebas/anfitrion_virtual.hpp"
 #include "pruebas/banco/banco.hpp"
+#include "pruebas/paso_de_juego.hpp"
 #include "quimpo/dispositivos/puertos.hpp"
 
 namespace {
 
 using plataforma::Reloj;
 
-// What a first-stage frame step of a match costs the machine: the mouse
-// position, the target image (58 x 40), the bottom strip (639 x 21), the
-// cannon (25 x 19), the left button, and the missile's two pixels.
-void paso_de_juego(plataforma::Maquina& m) {
-    plataforma::Registros r{3, 0, 0, 0};
-    m.int33(r);
-    m.reloj.gastar_dibujo(58 * 40);
-    m.reloj.gastar_dibujo(639 * 21);
-    m.reloj.gastar_dibujo(25 * 19);
-    r = {3, 0, 0, 0};
-    m.int33(r);
-    m.reloj.gastar_dibujo(1);
-    m.reloj.gastar_dibujo(1);
-}
+using prueba::paso_de_juego;
 
 struct Ritmo {
     double pasadas_por_segundo;

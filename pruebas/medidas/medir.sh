@@ -15,13 +15,7 @@
 #   the seven visible sweeps (the x's slope over the step), their spread, the
 #   game's CPU over the first sweep, and its memory (VmRSS, VmHWM).
 set -euo pipefail
-AQUI_MEDIDAS=$(cd "$(dirname "$0")" && pwd)
-RAIZ=$(cd "$AQUI_MEDIDAS/../.." && pwd)
-if [ -z "${QUIMPO_EN_XVFB:-}" ]; then
-    CONS=$(cd "${1:-$RAIZ/build}" && pwd)
-    set -- "$CONS" "$RAIZ" "$CONS"
-fi
-source "$RAIZ/pruebas/ventana/comun.bash"
+source "$(dirname "$0")/comun.bash"
 cp "$DATOS_JUEGO/tmsrmn.fon" "$DATOS_JUEGO/leeme.doc" "$CARPETA/"
 X="python3 $AQUI_MEDIDAS/ventana_x.py"
 

@@ -6,13 +6,7 @@
 # gives the number of the pass. A measurement, run by hand:
 #   bash pruebas/medidas/ritmo_ventanas.sh [BUILD_FOLDER]      (default: build)
 set -euo pipefail
-AQUI_MEDIDAS=$(cd "$(dirname "$0")" && pwd)
-RAIZ=$(cd "$AQUI_MEDIDAS/../.." && pwd)
-if [ -z "${QUIMPO_EN_XVFB:-}" ]; then
-    CONS=$(cd "${1:-$RAIZ/build}" && pwd)
-    set -- "$CONS" "$RAIZ" "$CONS"
-fi
-source "$RAIZ/pruebas/ventana/comun.bash"
+source "$(dirname "$0")/comun.bash"
 
 # The pass that a screenshot shows, or nothing: in the first sweep (row 161)
 # the face is at x = 3 p, in the second (row 201) at 603 - 3 (p - 201). Only

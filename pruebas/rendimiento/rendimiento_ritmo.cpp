@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "plataforma/maquina.hpp"
+#include "pruebas/paso_de_juego.hpp"
 #include "pruebas/rendimiento/anfitrion_real.hpp"
 
 namespace {
@@ -18,17 +19,7 @@ void BM_Ritmo(benchmark::State& state) {
     std::int64_t cpu = 0, pared = 0;
     for (auto _ : state) {
         const std::int64_t c0 = rendimiento::cpu_us(), t0 = host.ahora_us();
-        for (int i = 0; i < pasadas; ++i) {
-            plataforma::Registros r{3, 0, 0, 0};
-            m.int33(r);
-            m.reloj.gastar_dibujo(58 * 40);
-            m.reloj.gastar_dibujo(639 * 21);
-            m.reloj.gastar_dibujo(25 * 19);
-            r = {3, 0, 0, 0};
-            m.int33(r);
-            m.reloj.gastar_dibujo(1);
-            m.reloj.gastar_dibujo(1);
-        }
+        for (int i = 0; i < pasadas; ++i) prueba::paso_de_juego(m);
         cpu += rendimiento::cpu_us() - c0;
         pared += host.ahora_us() - t0;
     }

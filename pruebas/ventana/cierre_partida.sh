@@ -6,25 +6,10 @@
 set -euo pipefail
 source "$(dirname "$0")/comun.bash"
 
-export QUIMPO_TABLA_VGA="$CONSTRUCCION/generado/fuente_vga.cpp"
-texto() { python3 "$AQUI/pantalla.py" texto "$FOTO" "$@"; }
-tam() { identify -format '%wx%h' "$FOTO"; }
-pixel() { convert "$FOTO" -format "%[hex:p{$1,$2}]" info:; }
-tecla() { xdotool key --window "$VENTANA" "$1"; }
 # A sanitizer build spends its exit looking for leaks.
 LIMITE_MS=100
 if grep -q '^QUIMPO_SANITIZE:BOOL=ON' "$CONSTRUCCION/CMakeCache.txt" 2>/dev/null; then LIMITE_MS=1000; fi
 
-hasta() {
-    local n=$1 cada=$2 k
-    shift 2
-    for k in $(seq "$n"); do
-        captura
-        "$@" && return 0
-        sleep "$cada"
-    done
-    return 1
-}
 es_titulo() { [ "$(tam)" = 640x480 ] && [ "$(texto 18 17 9)" = TIROMETRO ]; }
 es_leeme() { [ "$(tam)" = 640x400 ] && texto 1 1 80 | grep -q 'T I R O M E T R O'; }
 

@@ -132,3 +132,23 @@ esperar_fin() {
 
 # Number of pixels in which two images differ.
 diferencia() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
+
+# Reading the last screenshot ($FOTO): its size, one pixel's colour, and text
+# read back by glyph (pantalla.py, from the build's own VGA glyph table).
+export QUIMPO_TABLA_VGA="$CONSTRUCCION/generado/fuente_vga.cpp"
+pantalla() { python3 "$AQUI/pantalla.py" "$@"; }
+texto() { pantalla texto "$FOTO" "$@"; }
+tam() { identify -format '%wx%h' "$FOTO"; }
+pixel() { convert "$FOTO" -format "%[hex:p{$1,$2}]" info:; }
+tecla() { xdotool key --window "$VENTANA" "$1"; }
+# Screenshots every $2 s until the command $3... holds, at most $1 of them.
+hasta() {
+    local n=$1 cada=$2 k
+    shift 2
+    for k in $(seq "$n"); do
+        captura
+        "$@" && return 0
+        sleep "$cada"
+    done
+    return 1
+}

@@ -15,14 +15,8 @@
 set -euo pipefail
 source "$(dirname "$0")/comun.bash"
 
-export QUIMPO_TABLA_VGA="$CONSTRUCCION/generado/fuente_vga.cpp"
 [ -f "$QUIMPO_TABLA_VGA" ] || fallo "no $QUIMPO_TABLA_VGA: build the project first"
 ESPERADO="$FUENTE/pruebas/esperado"
-pantalla() { python3 "$AQUI/pantalla.py" "$@"; }
-texto() { pantalla texto "$FOTO" "$@"; }
-tam() { identify -format '%wx%h' "$FOTO"; }
-pixel() { convert "$FOTO" -format "%[hex:p{$1,$2}]" info:; }
-tecla() { xdotool key --window "$VENTANA" "$1"; }
 inicio=$(date +%s)
 paso() { echo "[$(($(date +%s) - inicio)) s] $*"; }
 
@@ -30,17 +24,6 @@ paso() { echo "[$(($(date +%s) - inicio)) s] $*"; }
 igual_a() {
     [ "$(diferencia "$FOTO" "$ESPERADO/$1.png")" = 0 ] && return 0
     cp "$FOTO" "$CONSTRUCCION/partida_entera-$1.obtenido.png"
-    return 1
-}
-# Screenshots every $2 s until the command $3... holds, at most $1 of them.
-hasta() {
-    local n=$1 cada=$2 k
-    shift 2
-    for k in $(seq "$n"); do
-        captura
-        "$@" && return 0
-        sleep "$cada"
-    done
     return 1
 }
 es_aviso() { [ "$(tam)" = 640x480 ] && [ "$(texto 17 15 21)" = "UNA VIDA MENOS COLEGA" ]; }
