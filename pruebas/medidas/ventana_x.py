@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Watches the game's window straight from the X server (libX11 through
 ctypes; no screenshot key, so the game is never held up) for the figures that
-medir.sh reports.
+cifras.sh and cadencia.sh report.
 
 Usage (DISPLAY from the environment):
   ventana_x.py arranque QUIMPO FOLDER
