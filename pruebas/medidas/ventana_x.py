@@ -16,6 +16,10 @@ Usage (DISPLAY from the environment):
   ventana_x.py consumo PID SECONDS
       the CPU (percent of one core) and the wake-ups a second of PID's
       threads over the next SECONDS
+  ventana_x.py puntero PID WINDOW
+      while a match runs, moves the pointer (XTest) back and forth over the
+      window and times each move until the cannon shows at its new place:
+      the delay from a pointer move to the frame that shows it
   ventana_x.py cadencia PID WINDOW
       while the first sweep of a match runs (started right before), polls the
       row where the face passes as fast as it can and prints when the window
@@ -43,6 +47,10 @@ x11.XGetImage.restype = ctypes.c_void_p
 x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
                           ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
 x11.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+x11.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                      ctypes.c_int, ctypes.POINTER(ctypes.c_int),
+                                      ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong)]
+x11.XFlush.argtypes = [ctypes.c_void_p]
 
 
 class XImage(ctypes.Structure):
@@ -228,6 +236,42 @@ def barridos(pid, ventana):
               f" ({min(ritmos):.2f} to {max(ritmos):.2f})")
 
 
+def puntero(pid, ventana):
+    """From a pointer move to the frame that shows the cannon at its new
+    place: the pointer jumps between two places of the window (XTest, as a
+    mouse would move it); after each jump the row through the cannon (row 468
+    of the screen, 936 of the window) is read until it changes. Twenty jumps,
+    a quarter of a second apart."""
+    xtst = ctypes.cdll.LoadLibrary(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+    xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                          ctypes.c_int, ctypes.c_ulong]
+    pan = Pantalla()
+    ventana = int(ventana, 0)
+    ox, oy, hijo = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+    x11.XTranslateCoordinates(pan.d, ventana, x11.XDefaultRootWindow(pan.d), 0, 0,
+                              ctypes.byref(ox), ctypes.byref(oy), ctypes.byref(hijo))
+    y = 2 * 468
+    demoras = []
+    for k in range(20):
+        time.sleep(0.25)
+        antes = pan.linea(ventana, 0, y, 1280)
+        x = 400 if k % 2 else 800
+        t0 = time.monotonic()
+        xtst.XTestFakeMotionEvent(pan.d, -1, ox.value + x, oy.value + 700, 0)
+        x11.XFlush(pan.d)
+        while time.monotonic() - t0 < 0.5:
+            fila = pan.linea(ventana, 0, y, 1280)
+            if fila is not None and fila != antes:
+                demoras.append((time.monotonic() - t0) * 1000)
+                break
+    if len(demoras) < 10:
+        sys.exit(f"the cannon followed only {len(demoras)} of 20 moves")
+    demoras.sort()
+    n = len(demoras)
+    print(f"pointer to screen: median {demoras[n // 2]:.1f} ms, worst {demoras[-1]:.1f} ms,"
+          f" best {demoras[0]:.1f} ms over {n} moves")
+
+
 def cadencia(pid, ventana):
     """The window's repaints of the first sweep: the row through the middle of
     the face's head (row 181 of the screen, 362 of a window of twice its
@@ -274,6 +318,8 @@ if __name__ == "__main__":
         barridos(sys.argv[2], sys.argv[3])
     elif sys.argv[1] == "consumo":
         consumo(sys.argv[2], float(sys.argv[3]))
+    elif sys.argv[1] == "puntero":
+        puntero(sys.argv[2], sys.argv[3])
     elif sys.argv[1] == "cadencia":
         cadencia(sys.argv[2], sys.argv[3])
     else:
