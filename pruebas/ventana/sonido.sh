@@ -28,6 +28,8 @@ esperar_fin 5
 sox -t raw -r 48000 -e signed -b 16 -c 1 "$SDL_DISKAUDIOFILE" "$CARPETA/sonido.wav"
 sox "$CARPETA/sonido.wav" -n stat 2>&1 | grep -E 'Length|Maximum amplitude' || true
 
+# The finder first, on recordings whose every tone is known.
+python3 "$AQUI/tonos.py" --probar || fallo "the tone finder itself is wrong"
 python3 "$AQUI/tonos.py" "$SDL_DISKAUDIOFILE" >"$CARPETA/tonos.txt"
 n=$(wc -l <"$CARPETA/tonos.txt")
 if [ "$n" = 0 ]; then

@@ -21,6 +21,7 @@ sample of silence are told apart by the edges alone, to the sample:
   told apart by any means, and come out as one tone.)
 
 Usage: tonos.py FILE.raw
+       tonos.py --probar  (checks the finder against synthetic recordings)
 """
 import array
 import bisect
@@ -124,7 +125,68 @@ def partir(m, a, b):
             i += 1
 
 
+def sintetizar(notas, huecos):
+    """A recording as the window's synthesizer makes it: each note (hz,
+    samples) from a fresh period, the phase summed sample by sample; huecos[k]
+    samples of silence after note k."""
+    m = [0] * 100
+    for (hz, largo), hueco in zip(notas, huecos):
+        paso, fase = hz / TASA, 0.0
+        for _ in range(largo):
+            m.append(6000 if fase < 0.5 else -6000)
+            fase += paso
+            if fase >= 1:
+                fase -= 1
+        m.extend([0] * hueco)
+    return m + [0] * 10
+
+
+def probar():
+    """The finder against recordings made by the synthesizer's own rule, with
+    notes of random pitches and lengths, most of them straight after each
+    other: every start and length must come out to the sample. Two notes of
+    one pitch may come out as one tone when their lattices meet."""
+    import random
+    azar = random.Random(7)
+    hz = [1193180 / (1193180 // f) for f in (523, 587, 659, 698, 784, 880, 988)]
+    malos = []
+    for caso in range(60):
+        notas = [(azar.choice(hz), azar.randint(2000, 9000)) for _ in range(azar.randint(3, 10))]
+        huecos = [azar.randint(1, 50) if azar.random() < 0.2 else 0 for _ in notas]
+        verdad, t = [], 100
+        for (f, largo), hueco in zip(notas, huecos):
+            if verdad and t == verdad[-1][0] + verdad[-1][1] and f == verdad[-1][2]:
+                verdad.append((t, largo, f, len(verdad)))  # may merge with the one before
+            else:
+                verdad.append((t, largo, f, None))
+            t += largo + hueco
+        halladas = [(round(i * TASA / 1000), round(l * TASA / 1000), f)
+                    for i, l, f in tonos(sintetizar(notas, huecos))]
+        k = 0
+        for inicio, largo, f in halladas:
+            if k >= len(verdad) or verdad[k][0] != inicio or abs(verdad[k][2] - f) > 0.5:
+                malos.append(caso)
+                break
+            fin = verdad[k][0] + verdad[k][1]
+            while fin < inicio + largo and k + 1 < len(verdad) and verdad[k + 1][3] is not None:
+                k += 1
+                fin = verdad[k][0] + verdad[k][1]
+            if fin != inicio + largo:
+                malos.append(caso)
+                break
+            k += 1
+        else:
+            if k != len(verdad):
+                malos.append(caso)
+    if malos:
+        sys.exit(f"the tone finder is wrong on synthetic recordings {malos}")
+    print("the tone finder finds every synthetic tone to the sample")
+
+
 def main():
+    if sys.argv[1] == "--probar":
+        probar()
+        return
     m = array.array("h")
     with open(sys.argv[1], "rb") as f:
         m.frombytes(f.read())
