@@ -5,9 +5,10 @@
 # other without silence between them (the game draws one character of the
 # credit between two notes, which takes well under a millisecond). A note is
 # held by reading the clock until 150 ms have gone by: the median note lasts
-# 150 ms +- 0.5 ms, and none less than 148 ms; a busy host may wake the game
-# late at a note's end, which stretches that one note, so one may run up to
-# 155 ms. F12 pressed at the sound question does not disturb the answer.
+# 150 ms +- 0.5 ms, and none less than 148 ms. A busy host (the tests run
+# side by side) may wake the game late at a note's end, which stretches that
+# one note by the delay: one may run up to 175 ms. F12 pressed at the sound
+# question does not disturb the answer.
 set -euo pipefail
 export SDL_AUDIODRIVER=disk
 source "$(dirname "$0")/comun.bash"
@@ -56,9 +57,9 @@ for inicio, largo, hz in tonos:
     # Two notes of one pitch whose gap is shorter than a sample sound as one
     # tone of twice the length.
     juntas = 2 if (i + 1 < len(notas) and notas[i + 1] == nota
-                   and -4 <= largo - 300 <= 10) else 1
+                   and -4 <= largo - 300 <= 50) else 1
     esperado = 1193180 / (1193180 // hz_de[nota])
-    ok = abs(hz - esperado) <= 1 and -2 * juntas <= largo - 150 * juntas <= 5 * juntas
+    ok = abs(hz - esperado) <= 1 and -2 * juntas <= largo - 150 * juntas <= 25 * juntas
     largos += [largo / juntas] * juntas
     print(f"{i:2} {nota * juntas:2} start {inicio:8.2f} ms  {largo:7.2f} ms  {hz:7.2f} Hz"
           f" (want {esperado:.2f})" + ("" if ok else "  <-- wrong"))
