@@ -26,8 +26,9 @@ PAQUETES_JUEGO=(g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev console-
                 xfonts-75dpi zlib1g-dev libasound2-dev)
 # What the tests need besides.
 PAQUETES_PRUEBAS=(libgtest-dev libbenchmark-dev xvfb xauth xdotool sox imagemagick
-                  fonts-wine clang libclang-rt-14-dev desktop-file-utils openbox python3)
+                  fonts-wine clang libclang-rt-14-dev clang-format desktop-file-utils openbox
+                  python3)
 # What the measurements of pruebas/medidas/ need besides (run by hand, not by
-# the tests): the sound server with its null sink, the PC emulator of the
-# anchor and the assembler of its programs.
+# the tests): a sound server with its null sink, the PC emulator of the anchor
+# and the assembler of its programs.
 PAQUETES_MEDIDAS=("${PAQUETES_PRUEBAS[@]}" pulseaudio pulseaudio-utils dosbox nasm)
