@@ -55,6 +55,11 @@ class Reloj {
     // machine sleeps to the next tick). So a wait of 0 takes no time, and a
     // wait of n ms takes n ms and about n yields.
     std::int32_t clock();
+    // The program busy-waits until clock() reaches `valor` (the C library's
+    // delay): nothing the program does can change before then, so the machine
+    // sleeps there in one go, waking only at each display refresh to let the
+    // host keep its window alive. The program's next read finds the value.
+    void esperar_hasta(std::int32_t valor);
     // Charges the machine for an operation that wrote `pixeles` pixels.
     void gastar_dibujo(std::int64_t pixeles);
     // Charges one interrupt or one console write.
