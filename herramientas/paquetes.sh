@@ -22,7 +22,7 @@ instalar_paquetes() {
 }
 
 # What building and playing need.
-PAQUETES_JUEGO=(g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev console-setup-linux
+PAQUETES_JUEGO=(g++ cmake make pkg-config libsdl2-dev console-setup-linux
                 xfonts-75dpi zlib1g-dev libasound2-dev)
 # What the tests need besides.
 PAQUETES_PRUEBAS=(libgtest-dev libbenchmark-dev xvfb xauth xdotool sox imagemagick
