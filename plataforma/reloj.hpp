@@ -36,10 +36,11 @@ class Reloj {
     // the bottom strip (639 x 21), puts the cannon (25 x 19) and reads the
     // mouse twice; a missile in flight adds two pixels. With the pixels
     // carrying the cost and a small fixed cost an operation, the step costs
-    // 8,324 us without a missile and 8,335 us with one: 120.1 and 120.0 passes
-    // a second (a fixed cost of 20 us made it 120.6 and 120.0).
+    // 8,321 us without a missile and 8,330 us with one: 120.2 and 120.0
+    // passes a second (a fixed cost of 20 us made it 120.6 and 120.0). Both
+    // stay within a refresh of a 60 Hz display at half the speed.
     static constexpr std::int64_t ns_por_pixel = 510;
-    static constexpr std::int64_t ns_por_dibujo = 5'000;    // fixed cost of a drawing operation
+    static constexpr std::int64_t ns_por_dibujo = 4'000;    // fixed cost of a drawing operation
     static constexpr std::int64_t ns_por_llamada = 20'000;  // an interrupt or a console write
     // How far machine time may run ahead of the host's clock before the machine
     // sleeps, and how far it may fall behind before it gives up catching up.
