@@ -18,8 +18,8 @@ bool Cadencia::cambio(const Video& v, const Cuadro::Cursor& c, const Cuadro::Pun
     if (!hay_ && !hay_pendiente_) return true;
     const Cuadro& q = hay_pendiente_ ? pendiente_ : cuadro_;
     const std::uint64_t version = hay_pendiente_ ? version_pendiente_ : version_;
-    return v.alto() != q.alto || v.version() != version || !(c == q.cursor) ||
-           !(p == q.puntero) || paleta_de(v) != q.paleta;
+    return v.alto() != q.alto || v.version() != version || !(c == q.cursor) || !(p == q.puntero) ||
+           paleta_de(v) != q.paleta;
 }
 
 void Cadencia::tomar(const Video& v, const Cuadro::Cursor& c, const Cuadro::Puntero& p,

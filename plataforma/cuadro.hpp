@@ -81,12 +81,12 @@ class Cadencia {
     const Cuadro& entregar(std::int64_t ahora_ns);
 
   private:
-    Cuadro cuadro_;   // the last frame handed out
+    Cuadro cuadro_;     // the last frame handed out
     Cuadro pendiente_;  // the screen kept for the coming refresh
     bool hay_ = false;  // a frame was handed out
     bool hay_pendiente_ = false;
     std::uint64_t version_ = 0, version_pendiente_ = 0;  // video memory's versions in them
-    std::int64_t proximo_ns_ = 0;                         // the coming refresh
+    std::int64_t proximo_ns_ = 0;                        // the coming refresh
 };
 
 }  // namespace plataforma

@@ -85,18 +85,18 @@ void Banco::vigilar(plataforma::Maquina& m) {
 }
 
 void Banco::limite() {
-    if (t_us_ / 1000 > op_.limite_ms)
+    if (t_us / 1000 > op_.limite_ms)
         throw GuionAgotado("the run went past its time limit without waiting for a key");
 }
 
 void Banco::cronologia(plataforma::ColaEventos& cola) {
     const auto& c = guion_.cronologia();
-    for (; evento_ < c.size() && c[evento_].t_us <= t_us_; ++evento_) cola.poner(c[evento_]);
+    for (; evento_ < c.size() && c[evento_].t_us <= t_us; ++evento_) cola.poner(c[evento_]);
 }
 
 void Banco::mano(plataforma::Maquina& m) {
     const EstadoPuntero p = op_.raton(m);
-    const std::int64_t t = t_us_;
+    const std::int64_t t = t_us;
     if (!mano_puesta_ || p.x != mano_.x || p.y != mano_.y)
         m.eventos.poner(Evento::movido(p.x, p.y, t));
     const unsigned antes = mano_puesta_ ? mano_.botones : 0;
@@ -112,7 +112,9 @@ void Banco::mano(plataforma::Maquina& m) {
 }
 
 void Banco::dormir_hasta(plataforma::ColaEventos& cola, std::int64_t hasta_us) {
-    if (hasta_us > t_us_) t_us_ = hasta_us;
+    ++dormidas;
+    if (hasta_us > t_us) t_us = hasta_us;
+    t_us += exceso_dormir_us;
     limite();
     cronologia(cola);
 }
@@ -120,9 +122,15 @@ void Banco::dormir_hasta(plataforma::ColaEventos& cola, std::int64_t hasta_us) {
 void Banco::esperar_entrada(plataforma::ColaEventos& cola, std::int64_t hasta_us) {
     cronologia(cola);
     limite();
-    if (hasta_us <= t_us_ || !cola.vacia()) return;
+    if (hasta_us <= t_us || !cola.vacia()) {
+        // A sync point.
+        ++sincronizadas;
+        t_us += coste_sincronizar_us;
+        return;
+    }
     // The machine waits for a key (or for its next frame meanwhile).
-    if (m_ == nullptr) throw std::logic_error("the bench watches no machine");
+    if (m_ == nullptr)
+        throw std::logic_error("the bench types no keys to a machine it does not watch");
     una_tecla(*m_, cola);
 }
 
@@ -138,14 +146,14 @@ void Banco::una_tecla(plataforma::Maquina& m, plataforma::ColaEventos& cola) {
             r_.capturas.push_back(plataforma::imagen_de(m.video));
         }
         Evento e = pasos[paso_].teclas[tecla_++];
-        e.t_us = t_us_;
+        e.t_us = t_us;
         cola.poner(e);
         return;
     }
     // No step left: the clock runs on to the next timed event ...
     const auto& c = guion_.cronologia();
     if (evento_ < c.size()) {
-        t_us_ = std::max(t_us_, c[evento_].t_us);
+        t_us = std::max(t_us, c[evento_].t_us);
         cronologia(cola);
         return;
     }
@@ -153,7 +161,7 @@ void Banco::una_tecla(plataforma::Maquina& m, plataforma::ColaEventos& cola) {
     if (op_.tecla) {
         if (++respondidas_ > op_.max_teclas) throw GuionAgotado("too many key waits");
         if (op_.en_espera) op_.en_espera(m);
-        cola.poner(Evento::de_tecla(op_.tecla(m), t_us_));
+        cola.poner(Evento::de_tecla(op_.tecla(m), t_us));
         return;
     }
     auto pantalla = plataforma::imagen_de(m.video);
@@ -162,15 +170,17 @@ void Banco::una_tecla(plataforma::Maquina& m, plataforma::ColaEventos& cola) {
 }
 
 void Banco::presentar(const plataforma::Cuadro& c) {
+    cuadros_us.push_back(t_us);
     if (op_.al_presentar) op_.al_presentar(c);
 }
 
-void Banco::altavoz(std::int64_t t_us, double hz) {
+void Banco::altavoz(std::int64_t t, double hz) {
+    altavoz_.push_back({t, hz});
     if (sonando_ && !r_.tonos.empty())
-        r_.tonos.back().largo_ms = t_us / 1000 - r_.tonos.back().inicio_ms;
+        r_.tonos.back().largo_ms = t / 1000 - r_.tonos.back().inicio_ms;
     sonando_ = hz > 0;
     if (sonando_) {
-        r_.tonos.push_back({hz, t_us / 1000, 0});
+        r_.tonos.push_back({hz, t / 1000, 0});
         if (op_.al_sonar && m_ != nullptr) op_.al_sonar(*m_, hz);
     }
 }

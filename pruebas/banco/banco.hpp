@@ -94,15 +94,37 @@ struct Resultado {
     bool bien() const { return error.empty(); }
 };
 
-// The bench as a host, for tests that drive a machine of their own.
+// The bench as a host. `ejecutar` builds one for a run; tests of the
+// machine's devices build one of their own, drive its clock by hand and watch
+// what the machine does with it.
 class Banco final : public plataforma::Anfitrion {
   public:
+    // A bench with no script, for a test that drives a machine itself.
+    Banco() : guion_(guion_propio_), op_(op_propias_), r_(r_propio_) {}
     Banco(const Guion& g, Opciones& o, Resultado& r) : guion_(g), op_(o), r_(r) {}
-    // Watches `m`: its hands, its key hooks. The machine must be built on
+    Banco(const Banco&) = delete;
+    Banco& operator=(const Banco&) = delete;
+    // Watches `m`: its hands, its key waits. The machine must be built on
     // this bench.
     void vigilar(plataforma::Maquina& m);
+    Opciones& opciones() { return op_; }
 
-    std::int64_t ahora_us() override { return t_us_; }
+    // The virtual clock: it moves only when the machine sleeps (or when the
+    // test moves it).
+    std::int64_t t_us = 0;
+    // A slow host: every sleep overshoots, every sync point takes time.
+    std::int64_t exceso_dormir_us = 0;
+    std::int64_t coste_sincronizar_us = 0;
+    // What the machine did with it.
+    int dormidas = 0, sincronizadas = 0;
+    struct Cambio {
+        std::int64_t t_us;
+        double hz;
+    };
+    std::vector<Cambio> altavoz_;          // every speaker change
+    std::vector<std::int64_t> cuadros_us;  // the host's clock at each frame
+
+    std::int64_t ahora_us() override { return t_us; }
     void dormir_hasta(plataforma::ColaEventos& cola, std::int64_t hasta_us) override;
     void esperar_entrada(plataforma::ColaEventos& cola, std::int64_t hasta_us) override;
     void presentar(const plataforma::Cuadro& c) override;
@@ -114,11 +136,13 @@ class Banco final : public plataforma::Anfitrion {
     void mano(plataforma::Maquina& m);
     void una_tecla(plataforma::Maquina& m, plataforma::ColaEventos& cola);
 
+    Guion guion_propio_;
+    Opciones op_propias_;
+    Resultado r_propio_;
     const Guion& guion_;
     Opciones& op_;
     Resultado& r_;
     plataforma::Maquina* m_ = nullptr;
-    std::int64_t t_us_ = 0;
     std::size_t paso_ = 0, tecla_ = 0, evento_ = 0;
     int respondidas_ = 0;
     bool sonando_ = false;
