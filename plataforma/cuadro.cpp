@@ -22,8 +22,12 @@ bool Cadencia::cambio(const Video& v, const Cuadro::Cursor& c, const Cuadro::Pun
            paleta_de(v) != q.paleta;
 }
 
-void Cadencia::tomar(const Video& v, const Cuadro::Cursor& c, const Cuadro::Puntero& p,
+void Cadencia::tomar(Video& v, const Cuadro::Cursor& c, const Cuadro::Puntero& p,
                      std::int64_t t_ns) {
+    hueco_ns_ = std::max(hueco_ns_, t_ns - ultima_ns_);
+    ultima_ns_ = t_ns;
+    if (t_ns <= proximo_ns_ && hueco_previo_ns_ > 0 && t_ns + 2 * hueco_previo_ns_ < proximo_ns_)
+        return;  // another sync point will come before the refresh
     if (t_ns > proximo_ns_) {
         // The refresh has passed. Its frame, when one was kept, waits for the
         // host's clock to get there; else the screen of now goes out at once.
@@ -33,7 +37,19 @@ void Cadencia::tomar(const Video& v, const Cuadro::Cursor& c, const Cuadro::Punt
     if (!cambio(v, c, p)) return;
     Cuadro& q = pendiente_;
     const auto pix = v.pixeles();
-    q.pixeles.assign(pix.begin(), pix.end());
+    const auto sucias = v.sucias();
+    if (q.alto != v.alto() || q.pixeles.size() != pix.size()) {
+        q.pixeles.assign(pix.begin(), pix.end());
+        cambiadas_.fill(1);
+    } else {
+        for (std::size_t y = 0; y < sucias.size(); ++y) {
+            if (!sucias[y]) continue;
+            std::copy_n(pix.begin() + std::ptrdiff_t(y * Video::ancho), Video::ancho,
+                        q.pixeles.begin() + std::ptrdiff_t(y * Video::ancho));
+            cambiadas_[y] = 1;
+        }
+    }
+    v.limpiar();
     q.alto = v.alto();
     q.grafico = v.grafico();
     q.paleta = paleta_de(v);
@@ -50,8 +66,9 @@ const Cuadro& Cadencia::entregar(std::int64_t ahora_ns) {
     q.cambios.assign(std::size_t(n.alto), {});
     if (todo) {
         q.pixeles = n.pixeles;
-    } else if (version_pendiente_ != version_) {
+    } else {
         for (int y = 0; y < n.alto; ++y) {
+            if (!cambiadas_[std::size_t(y)]) continue;
             const std::uint8_t* nueva = n.pixeles.data() + std::size_t(y) * Video::ancho;
             std::uint8_t* vieja = q.pixeles.data() + std::size_t(y) * Video::ancho;
             if (std::equal(nueva, nueva + Video::ancho, vieja)) continue;
@@ -62,6 +79,7 @@ const Cuadro& Cadencia::entregar(std::int64_t ahora_ns) {
             std::copy(nueva + x0, nueva + x1, vieja + x0);
         }
     }
+    cambiadas_.fill(0);
     q.alto = n.alto;
     q.grafico = n.grafico;
     q.paleta = n.paleta;
@@ -71,6 +89,8 @@ const Cuadro& Cadencia::entregar(std::int64_t ahora_ns) {
     q.t_us = proximo_ns_ / 1000;
     hay_ = true;
     hay_pendiente_ = false;
+    hueco_previo_ns_ = hueco_ns_;
+    hueco_ns_ = 0;
     version_ = version_pendiente_;
     // The next refresh. A frame long after its refresh (the screen stood
     // still, the program waited, the host is slow) starts the count again.

@@ -68,25 +68,32 @@ class Cadencia {
     // these overlays. Kept as the frame of the coming refresh when it
     // changed; after a refresh that got no frame, kept as a late frame, due
     // at once.
-    void tomar(const Video& v, const Cuadro::Cursor& c, const Cuadro::Puntero& p,
-               std::int64_t t_ns);
+    void tomar(Video& v, const Cuadro::Cursor& c, const Cuadro::Puntero& p, std::int64_t t_ns);
     // When the frame kept is due (ns on the host's clock); `nunca` when there
     // is none.
     std::int64_t plazo_ns() const { return hay_pendiente_ ? proximo_ns_ : nunca; }
     // Whether the screen or its overlays differ from the last frame kept or
     // handed out.
     bool cambio(const Video& v, const Cuadro::Cursor& c, const Cuadro::Puntero& p) const;
+    // Keeping a screen copies the rows written since the last one kept (the
+    // video memory's marks, which this clears). Only the sync points near the
+    // refresh keep one: those closer to it than twice the longest stretch
+    // between two sync points before the last frame. The others would be
+    // kept for nothing, as a later one comes before the refresh.
     // Hands the frame kept out (with what changed since the frame before);
     // only when plazo_ns() is not `nunca`. `ahora_ns` is the host's clock.
     const Cuadro& entregar(std::int64_t ahora_ns);
 
   private:
     Cuadro cuadro_;     // the last frame handed out
-    Cuadro pendiente_;  // the screen kept for the coming refresh
-    bool hay_ = false;  // a frame was handed out
+    Cuadro pendiente_;  // the screen kept for the coming refresh (the last kept, after a frame)
+    std::array<std::uint8_t, 480> cambiadas_{};  // rows kept since the last frame
+    bool hay_ = false;                           // a frame was handed out
     bool hay_pendiente_ = false;
     std::uint64_t version_ = 0, version_pendiente_ = 0;  // video memory's versions in them
     std::int64_t proximo_ns_ = 0;                        // the coming refresh
+    std::int64_t ultima_ns_ = 0;                         // the last sync point
+    std::int64_t hueco_ns_ = 0, hueco_previo_ns_ = 0;    // the longest stretch between two
 };
 
 }  // namespace plataforma

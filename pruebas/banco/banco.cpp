@@ -1,6 +1,8 @@
 #include "pruebas/banco/banco.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -84,19 +86,26 @@ void Banco::vigilar(plataforma::Maquina& m) {
     if (op_.raton) m.raton.previo = [this](const plataforma::Registros&) { mano(*m_); };
 }
 
+std::int64_t Banco::ahora_us() {
+    if (!reloj_real) return t_us;
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 void Banco::limite() {
-    if (t_us / 1000 > op_.limite_ms)
+    if (!reloj_real && t_us / 1000 > op_.limite_ms)
         throw GuionAgotado("the run went past its time limit without waiting for a key");
 }
 
 void Banco::cronologia(plataforma::ColaEventos& cola) {
     const auto& c = guion_.cronologia();
-    for (; evento_ < c.size() && c[evento_].t_us <= t_us; ++evento_) cola.poner(c[evento_]);
+    const std::int64_t ahora = ahora_us();
+    for (; evento_ < c.size() && c[evento_].t_us <= ahora; ++evento_) cola.poner(c[evento_]);
 }
 
 void Banco::mano(plataforma::Maquina& m) {
     const EstadoPuntero p = op_.raton(m);
-    const std::int64_t t = t_us;
+    const std::int64_t t = ahora_us();
     if (!mano_puesta_ || p.x != mano_.x || p.y != mano_.y)
         m.eventos.poner(Evento::movido(p.x, p.y, t));
     const unsigned antes = mano_puesta_ ? mano_.botones : 0;
@@ -113,8 +122,13 @@ void Banco::mano(plataforma::Maquina& m) {
 
 void Banco::dormir_hasta(plataforma::ColaEventos& cola, std::int64_t hasta_us) {
     ++dormidas;
-    if (hasta_us > t_us) t_us = hasta_us;
-    t_us += exceso_dormir_us;
+    if (reloj_real) {
+        std::this_thread::sleep_until(
+            std::chrono::steady_clock::time_point(std::chrono::microseconds(hasta_us)));
+    } else {
+        if (hasta_us > t_us) t_us = hasta_us;
+        t_us += exceso_dormir_us;
+    }
     limite();
     cronologia(cola);
 }
@@ -122,13 +136,22 @@ void Banco::dormir_hasta(plataforma::ColaEventos& cola, std::int64_t hasta_us) {
 void Banco::esperar_entrada(plataforma::ColaEventos& cola, std::int64_t hasta_us) {
     cronologia(cola);
     limite();
-    if (hasta_us <= t_us || !cola.vacia()) {
+    if (hasta_us <= ahora_us() || !cola.vacia()) {
         // A sync point.
         ++sincronizadas;
         t_us += coste_sincronizar_us;
         return;
     }
     // The machine waits for a key (or for its next frame meanwhile).
+    if (reloj_real) {
+        if (tecla_en_us_ < 0) tecla_en_us_ = ahora_us() + espera_tecla_us;
+        while (ahora_us() < std::min(hasta_us, tecla_en_us_))
+            dormir_hasta(cola, std::min({hasta_us, tecla_en_us_, ahora_us() + 10'000}));
+        if (ahora_us() < tecla_en_us_) return;
+        tecla_en_us_ = -1;
+        cola.poner(Evento::de_tecla({' ', 0x39}, ahora_us()));
+        return;
+    }
     if (m_ == nullptr)
         throw std::logic_error("the bench types no keys to a machine it does not watch");
     una_tecla(*m_, cola);
@@ -170,7 +193,7 @@ void Banco::una_tecla(plataforma::Maquina& m, plataforma::ColaEventos& cola) {
 }
 
 void Banco::presentar(const plataforma::Cuadro& c) {
-    cuadros_us.push_back(t_us);
+    cuadros_us.push_back(ahora_us());
     if (op_.al_presentar) op_.al_presentar(c);
 }
 

@@ -97,10 +97,15 @@ struct Resultado {
 // The bench as a host. `ejecutar` builds one for a run; tests of the
 // machine's devices build one of their own, drive its clock by hand and watch
 // what the machine does with it.
+// Asks for a bench on the real clock.
+inline constexpr struct EnTiempoReal {
+} en_tiempo_real{};
+
 class Banco final : public plataforma::Anfitrion {
   public:
     // A bench with no script, for a test that drives a machine itself.
     Banco() : guion_(guion_propio_), op_(op_propias_), r_(r_propio_) {}
+    explicit Banco(EnTiempoReal) : Banco() { reloj_real = true; }
     Banco(const Guion& g, Opciones& o, Resultado& r) : guion_(g), op_(o), r_(r) {}
     Banco(const Banco&) = delete;
     Banco& operator=(const Banco&) = delete;
@@ -123,8 +128,14 @@ class Banco final : public plataforma::Anfitrion {
     };
     std::vector<Cambio> altavoz_;          // every speaker change
     std::vector<std::int64_t> cuadros_us;  // the host's clock at each frame
+    // On the real clock instead (the benchmarks: what the machine costs a
+    // core): the host's monotonic clock, real sleeps, and each key wait
+    // answered with a space `espera_tecla_us` after it began, the bench
+    // waking every 10 ms meanwhile as a window's event loop would.
+    bool reloj_real = false;
+    std::int64_t espera_tecla_us = 2'000'000;
 
-    std::int64_t ahora_us() override { return t_us; }
+    std::int64_t ahora_us() override;
     void dormir_hasta(plataforma::ColaEventos& cola, std::int64_t hasta_us) override;
     void esperar_entrada(plataforma::ColaEventos& cola, std::int64_t hasta_us) override;
     void presentar(const plataforma::Cuadro& c) override;
@@ -148,6 +159,7 @@ class Banco final : public plataforma::Anfitrion {
     bool sonando_ = false;
     EstadoPuntero mano_{};
     bool mano_puesta_ = false;  // mano_ holds the hand's last answer
+    std::int64_t tecla_en_us_ = -1;  // on the real clock: when the key comes
 };
 
 // Runs `programa` on a fresh machine driven by `guion`.
