@@ -5,6 +5,7 @@
 // window's: events into the machine's queue.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -103,8 +104,11 @@ inline constexpr struct EnTiempoReal {
 
 class Banco final : public plataforma::Anfitrion {
   public:
-    // A bench with no script, for a test that drives a machine itself.
-    Banco() : guion_(guion_propio_), op_(op_propias_), r_(r_propio_) {}
+    // A bench with no script and no time limit, for a test that drives a
+    // machine itself.
+    Banco() : guion_(guion_propio_), op_(op_propias_), r_(r_propio_) {
+        op_propias_.limite_ms = INT64_MAX;
+    }
     explicit Banco(EnTiempoReal) : Banco() { reloj_real = true; }
     Banco(const Guion& g, Opciones& o, Resultado& r) : guion_(g), op_(o), r_(r) {}
     Banco(const Banco&) = delete;
@@ -158,7 +162,7 @@ class Banco final : public plataforma::Anfitrion {
     int respondidas_ = 0;
     bool sonando_ = false;
     EstadoPuntero mano_{};
-    bool mano_puesta_ = false;  // mano_ holds the hand's last answer
+    bool mano_puesta_ = false;       // mano_ holds the hand's last answer
     std::int64_t tecla_en_us_ = -1;  // on the real clock: when the key comes
 };
 
