@@ -154,10 +154,11 @@ void Banco::esperar_entrada(plataforma::ColaEventos& cola, std::int64_t hasta_us
     }
     if (m_ == nullptr)
         throw std::logic_error("the bench types no keys to a machine it does not watch");
-    una_tecla(*m_, cola);
+    una_tecla(*m_, cola, hasta_us);
 }
 
-void Banco::una_tecla(plataforma::Maquina& m, plataforma::ColaEventos& cola) {
+void Banco::una_tecla(plataforma::Maquina& m, plataforma::ColaEventos& cola,
+                      std::int64_t hasta_us) {
     const auto& pasos = guion_.pasos();
     while (paso_ < pasos.size() && tecla_ >= pasos[paso_].teclas.size()) {
         ++paso_;
@@ -173,10 +174,11 @@ void Banco::una_tecla(plataforma::Maquina& m, plataforma::ColaEventos& cola) {
         cola.poner(e);
         return;
     }
-    // No step left: the clock runs on to the next timed event ...
+    // No step left: the clock runs on to the next timed event, or to the
+    // machine's next frame when that comes first ...
     const auto& c = guion_.cronologia();
     if (evento_ < c.size()) {
-        t_us = std::max(t_us, c[evento_].t_us);
+        t_us = std::max(t_us, std::min(c[evento_].t_us, hasta_us));
         cronologia(cola);
         return;
     }
