@@ -67,9 +67,13 @@ class Cadencia {
     // A sync point at machine time `t_ns`: the screen `v` is whole, with
     // these overlays. Kept as the frame of the coming refresh when it
     // changed; after a refresh that got no frame, kept as a late frame, due
-    // at once.
-    // `ultima`: no other sync point comes before the refresh (the program
-    // waits for input), so the screen is kept whatever the stretches.
+    // at once. Keeping a screen copies the rows written since the last one
+    // kept (the video memory's marks, which this clears), and only the sync
+    // points near the refresh keep one: those closer to it than twice the
+    // longest stretch between two sync points before the last frame (the
+    // others would be kept for nothing, a later one coming before the
+    // refresh). `ultima`: no other sync point comes before the refresh (the
+    // program waits for input), so the screen is kept wherever it falls.
     void tomar(Video& v, const Cuadro::Cursor& c, const Cuadro::Puntero& p, std::int64_t t_ns,
                bool ultima = false);
     // When the frame kept is due (ns on the host's clock); `nunca` when there
@@ -78,11 +82,6 @@ class Cadencia {
     // Whether the screen or its overlays differ from the last frame kept or
     // handed out.
     bool cambio(const Video& v, const Cuadro::Cursor& c, const Cuadro::Puntero& p) const;
-    // Keeping a screen copies the rows written since the last one kept (the
-    // video memory's marks, which this clears). Only the sync points near the
-    // refresh keep one: those closer to it than twice the longest stretch
-    // between two sync points before the last frame. The others would be
-    // kept for nothing, as a later one comes before the refresh.
     // Hands the frame kept out (with what changed since the frame before);
     // only when plazo_ns() is not `nunca`. `ahora_ns` is the host's clock.
     const Cuadro& entregar(std::int64_t ahora_ns);
