@@ -12,6 +12,7 @@
 #include "pruebas/banco/banco.hpp"
 #include "quimpo/dispositivos/consola.hpp"
 #include "quimpo/dispositivos/grafico.hpp"
+#include "quimpo/dispositivos/puertos.hpp"
 #include "quimpo/dispositivos/raton.hpp"
 
 namespace {
@@ -438,6 +439,38 @@ TEST(InstalaEnElBanco, DosBotones) {
     EXPECT_EQ(leida_x, 300);
     EXPECT_EQ(leida_y, 200);
     EXPECT_EQ(leida_izq, 1);
+}
+
+// A scripted quick click at a machine time, on a program that reads the
+// position and then the buttons, a pass at a time, as a match does.
+std::int16_t clic_x, clic_y;
+std::int32_t clic_ms;
+
+int espera_un_clic() {
+    quimpo::_setvideomode(18);
+    quimpo::instala();
+    for (int pasada = 0; pasada < 1000; ++pasada) {
+        quimpo::pos(&clic_x, &clic_y);
+        plataforma::maquina().reloj.gastar_dibujo(16'000);  // about 8 ms of drawing
+        if (quimpo::izq()) {
+            clic_ms = quimpo::clock();
+            quimpo::pos(&clic_x, &clic_y);  // where the click was
+            return 0;
+        }
+    }
+    return 1;
+}
+
+TEST(InstalaEnElBanco, UnClicRapidoDelGuion) {
+    banco::Guion g;
+    g.clic(500, 321, 123);
+    auto r = banco::ejecutar(espera_un_clic, g);
+    ASSERT_TRUE(r.bien()) << r.error;
+    EXPECT_EQ(r.estado, 0);
+    EXPECT_EQ(clic_x, 321);
+    EXPECT_EQ(clic_y, 123);
+    EXPECT_GE(clic_ms, 500);
+    EXPECT_LT(clic_ms, 520);
 }
 
 }  // namespace
