@@ -96,16 +96,18 @@ void marcador(const char* marcador, std::int16_t pun) {
         if (falta) {
             // The first table of the folder appears whole or not at all.
             std::FILE* nuevo = crea_archivo(marcador);
+            bool otro = nuevo == nullptr && errno == EEXIST;
             if (nuevo != nullptr) {
                 const bool escrito = escribe_tabla(nuevo);
                 guardado = asegura_archivo(nuevo) && escrito;
                 if (std::fclose(nuevo) != 0) {
                     guardado = false;
-                    // Another copy of the game made it meanwhile: the champion
-                    // goes into that one.
-                    if (errno == EEXIST) pf = abre_archivo(marcador, "r+b");
+                    otro = errno == EEXIST;
                 }
             }
+            // Another copy of the game made it meanwhile: the champion goes
+            // into that one.
+            if (otro) pf = abre_archivo(marcador, "r+b");
         }
         if (pf != nullptr) guardado = pon_campeon(pf, pun, nombre, leida);
         if (!guardado) aviso = aviso_no_guardado;
