@@ -80,6 +80,22 @@ int abrir_regular(const std::filesystem::path& ruta, int banderas) {
     return d.soltar();
 }
 
+// Puts the new file `nuevo` in place at `destino`. Exclusive: only when no
+// file has that name (a hard link fails if it has). A file system with no hard
+// links (a FAT memory stick) gets a look and a rename instead.
+bool poner(const std::filesystem::path& nuevo, const std::filesystem::path& destino,
+           bool exclusivo) {
+    if (!exclusivo) return ::rename(nuevo.c_str(), destino.c_str()) == 0;
+    if (::link(nuevo.c_str(), destino.c_str()) == 0) return true;
+    if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP && errno != EMLINK) return false;
+    struct stat st;
+    if (::lstat(destino.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(nuevo.c_str(), destino.c_str()) == 0;
+}
+
 void dormir_ms(int ms) {
     timespec t{ms / 1000, long(ms % 1000) * 1'000'000L};
     while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
@@ -177,9 +193,7 @@ struct Disco::Abierto {
         if (!nuevo.empty()) {
             if (bien && !sincronizar()) bien = false, e = errno;
             if (bien) {
-                const int r = exclusivo ? ::link(nuevo.c_str(), destino.c_str())
-                                        : ::rename(nuevo.c_str(), destino.c_str());
-                if (r != 0) bien = false, e = errno;
+                if (!poner(nuevo, destino, exclusivo)) bien = false, e = errno;
             }
             ::unlink(nuevo.c_str());  // after a rename there is nothing left by that name
             if (bien) {
