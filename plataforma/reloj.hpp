@@ -58,8 +58,8 @@ class Reloj {
     std::int32_t clock();
     // The program busy-waits until clock() reaches `valor` (the C library's
     // delay): nothing the program does can change before then, so the machine
-    // sleeps there in one go, waking only at each display refresh to let the
-    // host keep its window alive. The program's next read finds the value.
+    // sleeps there in one go (a frame that falls due meanwhile goes out on
+    // time). The program's next read finds the value.
     void esperar_hasta(std::int32_t valor);
     // Charges the machine for an operation that wrote `pixeles` pixels.
     void gastar_dibujo(std::int64_t pixeles);
@@ -75,12 +75,17 @@ class Reloj {
     std::int64_t ahora_us();
     // Machine time as it stands (for tests).
     std::int64_t tiempo_us() const { return t_ns_ / 1000; }
+    std::int64_t tiempo_ns() const { return t_ns_; }
     // The machine did something else than read the clock (a port access): the
     // next read is not part of a busy wait.
     void actividad() { repetida_ = false; }
 
   private:
     void gastar(std::int64_t ns);
+    // Machine time jumps forward to `t_ns`, following the host's clock: after
+    // a wait, a slow host, or the program reading the wall. Every jump of
+    // machine time that is not the machine's own work passes here.
+    void alcanzar(std::int64_t t_ns);
     void no_quedarse_atras(std::int64_t host_us);
 
     Maquina& m_;

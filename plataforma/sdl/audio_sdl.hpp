@@ -20,7 +20,7 @@
 #include <mutex>
 #include <thread>
 
-#include "plataforma/sdl/sintetizador.hpp"
+#include "plataforma/sintetizador.hpp"
 
 namespace plataforma::sdl {
 

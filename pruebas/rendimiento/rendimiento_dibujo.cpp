@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "plataforma/maquina.hpp"
-#include "pruebas/rendimiento/anfitrion_real.hpp"
+#include "pruebas/banco/banco.hpp"
+#include "pruebas/rendimiento/cpu.hpp"
 
 namespace {
 
@@ -17,7 +18,7 @@ using plataforma::Grafico;
 using plataforma::Relleno;
 
 struct Mesa {
-    rendimiento::AnfitrionReal host;
+    banco::Banco host{banco::en_tiempo_real};
     plataforma::Maquina m{host, opciones()};
     std::vector<std::uint8_t> cara, canon, cuadro;
 
