@@ -32,6 +32,9 @@ set -euo pipefail
 source "$(dirname "$0")/../../herramientas/paquetes.sh"
 [ -n "${QUIMPO_EN_XVFB:-}" ] || instalar_paquetes "${PAQUETES_MEDIDAS[@]}"
 source "$(dirname "$0")/comun.bash"
+# A failure says why on stderr, also where a measurement's output goes to a file.
+eval "$(declare -f fallo | sed '1s/^fallo/fallo_comun/')"
+fallo() { fallo_comun "$@" >&2; }
 RONDAS=${RONDAS:-3}
 X="python3 $AQUI_MEDIDAS/ventana_x.py"
 R="$CARPETA/resultados"
@@ -63,10 +66,17 @@ ancla() {
     mkdir -p "$dir/c"
     nasm -f bin -o "$dir/c/ANCLA.COM" "$AQUI_MEDIDAS/$1.asm"
     printf '[autoexec]\nmount c "%s"\nc:\nANCLA.COM\nexit\n' "$dir/c" >"$dir/dosbox.conf"
-    SDL_AUDIODRIVER="$SDL1_AUDIODRIVER" dosbox -conf "$dir/dosbox.conf" >"$dir/log" 2>&1 &
-    local pid=$!
-    sleep 3
-    kill -0 "$pid" 2>/dev/null || fallo "dosbox ended: $(cat "$dir/log")"
+    # Now and then it cannot reach the display at once (a loaded machine):
+    # a few tries.
+    local pid intento
+    for intento in 1 2 3; do
+        SDL_AUDIODRIVER="$SDL1_AUDIODRIVER" dosbox -conf "$dir/dosbox.conf" >"$dir/log" 2>&1 &
+        pid=$!
+        sleep 3
+        kill -0 "$pid" 2>/dev/null && break
+        wait "$pid" 2>/dev/null || true
+        [ "$intento" -lt 3 ] || fallo "dosbox ended: $(cat "$dir/log")"
+    done
     $X consumo "$pid" "$2"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
