@@ -33,7 +33,12 @@ void AudioWeb::atender(std::int64_t ahora_us) {
         generadas_ += muestras_por_bloque;
     }
     while (origen_ + generadas_ < ahora + adelanto_muestras) {
-        sintetizador_.generar(bloque_, ahora_us);
+        // The synthesizer places a change by the host's time at which the
+        // block it renders starts to play: that block lies ahead of the audio
+        // clock by as much as has been handed over already.
+        const double adelanto_us =
+            double(origen_ + generadas_ - ahora) * 1e6 / muestras_por_segundo;
+        sintetizador_.generar(bloque_, ahora_us + std::int64_t(adelanto_us));
         web_sonido(bloque_.data(), muestras_por_bloque, double(origen_ + generadas_));
         generadas_ += muestras_por_bloque;
     }

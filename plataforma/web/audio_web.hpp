@@ -18,9 +18,10 @@ class AudioWeb {
     static constexpr int muestras_por_segundo = 48000;
     static constexpr int muestras_por_bloque = 480;  // 10 ms
     // How far ahead of the audio clock the blocks are handed over, and the
-    // synthesizer's latency, which must cover it.
-    static constexpr std::int64_t adelanto_muestras = 2400;  // 50 ms
-    static constexpr std::int64_t latencia_us = 60'000;
+    // synthesizer's latency, which must cover that and a block more, with room
+    // for a change that reaches it a few ms after it happened.
+    static constexpr std::int64_t adelanto_muestras = 1920;  // 40 ms
+    static constexpr std::int64_t latencia_us = 80'000;
 
     void cambio(std::int64_t t_us, double hz);
     // Renders and hands over the blocks that the audio clock will need soon.

@@ -55,6 +55,7 @@ var Module = {
     grabando: new URLSearchParams(location.search).has('grabar'),
     grabacion: [],  // [first sample, Int16Array] of every block handed over
     marcas: {primeraEspera: -1, ultimaPintura: -1, primeraTecla: -1},
+    esperando: false,  // the program waits for a key
     fin: null,
   };
   window.quimpo = estado;
@@ -280,6 +281,7 @@ var Module = {
     capas: capas,
     esperando: (si) => {
       esperandoTecla = si;
+      estado.esperando = si;
       if (si && estado.marcas.primeraEspera < 0) estado.marcas.primeraEspera = performance.now();
     },
     muestraDeAudio: muestraDeAudio,
