@@ -24,6 +24,13 @@ instalar_paquetes() {
 # What building and playing need.
 PAQUETES_JUEGO=(g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev console-setup-linux
                 xfonts-75dpi zlib1g-dev libasound2-dev)
+# What the browser build needs besides (./jugar --web): Emscripten, the
+# JavaScript runtime its compiler runs on, and a plain static server.
+PAQUETES_WEB=(emscripten nodejs python3)
 # What the tests need besides.
 PAQUETES_PRUEBAS=(libgtest-dev libbenchmark-dev xvfb xauth xdotool sox imagemagick
-                  fonts-wine clang libclang-rt-14-dev desktop-file-utils openbox python3)
+                  fonts-wine clang libclang-rt-14-dev desktop-file-utils openbox python3
+                  chromium npm)
+
+# Debian's emcc finds its JavaScript modules only through NODE_PATH.
+export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
