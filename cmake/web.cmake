@@ -89,10 +89,19 @@ target_link_options(quimpo PRIVATE
 set_property(TARGET quimpo APPEND PROPERTY LINK_DEPENDS ${WEB}/biblioteca.js ${WEB}/previo.js)
 
 # The page and its script beside the module, and the font's licence.
-add_custom_command(TARGET quimpo POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy ${WEB}/index.html ${WEB}/pagina.js ${WEB}/estilo.css ${SALIDA}/
-  COMMAND ${CMAKE_COMMAND} -E copy ${FUENTE_LICENCIA} ${SALIDA}/
+set(PAGINA)
+foreach(f index.html pagina.js estilo.css)
+  add_custom_command(OUTPUT ${SALIDA}/${f}
+    COMMAND ${CMAKE_COMMAND} -E copy ${WEB}/${f} ${SALIDA}/${f}
+    DEPENDS ${WEB}/${f}
+    VERBATIM)
+  list(APPEND PAGINA ${SALIDA}/${f})
+endforeach()
+add_custom_command(OUTPUT ${SALIDA}/tmsrmn-licencia.txt
+  COMMAND ${CMAKE_COMMAND} -E copy ${FUENTE_LICENCIA} ${SALIDA}/tmsrmn-licencia.txt
+  DEPENDS herramientas_nativas ${FUENTE_LICENCIA}
   VERBATIM)
+add_custom_target(pagina ALL DEPENDS ${PAGINA} ${SALIDA}/tmsrmn-licencia.txt)
 
 # ---- the browser tests ---------------------------------------------------------------
 include(CTest)

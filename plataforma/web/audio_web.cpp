@@ -8,11 +8,14 @@ extern "C" {
 double web_audio_muestra();
 // Plays `n` samples from sample `muestra` of the audio clock on.
 void web_sonido(const std::int16_t* muestras, int n, double muestra);
+// The speaker changed at machine time `t_us` (the page may keep a record).
+void web_altavoz(double t_us, double hz);
 }
 
 namespace plataforma::web {
 
 void AudioWeb::cambio(std::int64_t t_us, double hz) {
+    web_altavoz(double(t_us), hz);
     hz_ = hz;
     if (activo_) sintetizador_.cambio(t_us, hz);
 }

@@ -31,6 +31,9 @@ mergeInto(LibraryManager.library, {
   web_sonido: function(muestras, n, muestra) {
     Module['pagina'].sonido(HEAP16.subarray(muestras >> 1, (muestras >> 1) + n), muestra);
   },
+  web_altavoz: function(t, hz) {
+    Module['pagina'].altavoz(t, hz);
+  },
   web_guardar: function() {
     Module['pagina'].guardar();
   },

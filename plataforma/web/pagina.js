@@ -54,6 +54,7 @@ var Module = {
   const estado = {
     grabando: new URLSearchParams(location.search).has('grabar'),
     grabacion: [],  // [first sample, Int16Array] of every block handed over
+    altavoz: [],    // [machine time in us, Hz] of every change of the speaker
     marcas: {primeraEspera: -1, ultimaPintura: -1, primeraTecla: -1},
     esperando: false,  // the program waits for a key
     fin: null,
@@ -154,7 +155,6 @@ var Module = {
 
   function tecla(e) {
     if (terminado || e.isComposing) return;
-    if (e.target instanceof HTMLButtonElement && (e.key === 'Enter' || e.key === ' ')) return;
     empezarAudio();
     if (e.key === 'Enter' && e.altKey) {
       pantallaCompleta();
@@ -264,6 +264,9 @@ var Module = {
       poner(VACIAR, 0, 0);
   });
   $('otra').addEventListener('click', () => location.reload());
+  // A control leaves the keyboard to the game once it has done its part.
+  for (const b of document.querySelectorAll('nav button'))
+    b.addEventListener('click', () => b.blur());
 
   function fin(codigo, error) {
     terminado = true;
@@ -286,6 +289,9 @@ var Module = {
     },
     muestraDeAudio: muestraDeAudio,
     sonido: sonido,
+    altavoz: (t, hz) => {
+      if (estado.grabando) estado.altavoz.push([t, hz]);
+    },
     guardar: guardar,
     fin: fin,
   };

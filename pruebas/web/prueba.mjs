@@ -198,6 +198,8 @@ const navegador = await chromium.launchPersistentContext(perfil, {
   headless: true,
   args: argumentos,
   viewport: {width: 1000, height: 800},
+  hasTouch: true,
+  acceptDownloads: true,
 });
 let estado = 1;
 try {
@@ -231,6 +233,27 @@ try {
        ` (loaded at ${cargada.toFixed(0)} ms)`);
   if (!Buffer.from(await leer('tabla')).equals(TABLA_NUEVA))
     fallo(`the first visit's table is not the reset utility's:\n${hexa(await leer('tabla'))}`);
+  // The picture: the largest 4:3 box in the frame, centred, black bars beside.
+  const caja = await pagina.evaluate(() => {
+    const m = document.getElementById('marco').getBoundingClientRect();
+    const c = document.getElementById('pantalla').getBoundingClientRect();
+    return {m: [m.left, m.top, m.width, m.height], c: [c.left, c.top, c.width, c.height]};
+  });
+  {
+    const [mx, my, mw, mh] = caja.m, [cx, cy, cw, ch] = caja.c;
+    const ancho = Math.min(mw, Math.floor(mh * 4 / 3));
+    if (Math.abs(cw - ancho) > 1 || Math.abs(ch - Math.floor(ancho * 3 / 4)) > 1 ||
+        Math.abs(cx - mx - (mw - cw) / 2) > 1 || Math.abs(cy - my - (mh - ch) / 2) > 1)
+      fallo(`the picture is not the frame's centred 4:3 box: ${JSON.stringify(caja)}`);
+  }
+  // The screenshot control downloads the screen exactly.
+  const [descarga] = await Promise.all([pagina.waitForEvent('download'), pagina.click('#captura')]);
+  const foto = path.join(perfil, 'captura.png');
+  await descarga.saveAs(foto);
+  const rgb = execFileSync('convert', [foto, '-depth', '8', 'rgb:-'], {maxBuffer: 1 << 24});
+  if (rgb.toString('base64') !== PREGUNTA.base64 || !/^quimpo-\d{4}\.png$/.test(descarga.suggestedFilename()))
+    fallo(`the screenshot ${descarga.suggestedFilename()} is not the screen as pregunta.png`);
+  paso('the picture is a centred 4:3 box; the screenshot control gives pregunta.png exactly');
 
   // ---- sound on, the title and its melody -----------------------------------------------
   await pagina.keyboard.type('1');
@@ -251,14 +274,54 @@ try {
   fs.writeFileSync(crudo, Buffer.from(muestras.buffer));
   const tonos = execFileSync('python3', [TONOS, crudo]).toString().trim().split('\n')
                     .filter(Boolean).map((l) => l.split(' ').map(Number));
-  if (tonos.length !== NOTAS.length)
-    fallo(`${tonos.length} tones scheduled, not ${NOTAS.length}:\n${tonos.join('\n')}`);
-  tonos.forEach(([, largo, hz], k) => {
-    const quiero = HZ[NOTAS[k]];
-    if (Math.abs(hz - quiero) > 1 || Math.abs(largo - 150) > 2)
-      fallo(`note ${k}: ${hz.toFixed(2)} Hz for ${largo.toFixed(2)} ms, not ${quiero} Hz for 150 ms`);
+  // What the game held, as the host received it: machine time and pitch of
+  // every change of the speaker.
+  const cambios = await pagina.evaluate(() => window.quimpo.altavoz);
+  const sostenidos = [];
+  for (let k = 0; k + 1 < cambios.length; ++k)
+    if (cambios[k][1] > 0)
+      sostenidos.push({hz: cambios[k][1], desde: cambios[k][0], hasta: cambios[k + 1][0]});
+  if (sostenidos.length !== NOTAS.length)
+    fallo(`the game held ${sostenidos.length} tones, not ${NOTAS.length}`);
+  // Its notes: the divisor's pitch, 150 ms each on the game's millisecond
+  // clock. A note starts anywhere within a tick and ends at the first read of
+  // the clock after its last tick: in a browser, whose timers and paints
+  // share the game's thread, that read may come a few ms late. (The pace
+  // itself is the bench's to check to the ms; here a gross fault is caught.)
+  let desvio = 0;
+  sostenidos.forEach(({hz, desde, hasta: fin}, k) => {
+    const quiero = 1193180 / Math.floor(1193180 / HZ[NOTAS[k]]);
+    desvio = Math.max(desvio, Math.abs((fin - desde) / 1000 - 150));
+    if (Math.abs(hz - quiero) > 0.01 || Math.abs((fin - desde) / 1000 - 150) > 10)
+      fallo(`note ${k}: held at ${hz} Hz for ${(fin - desde) / 1000} ms, not ${quiero} Hz for 150 ms`);
   });
-  paso(`the melody's ${tonos.length} notes: pitch within 1 Hz, 150 ms within 2 ms`);
+  // What the page scheduled plays what the game held. Two tones of one pitch
+  // that follow each other at once (the speaker off and on again in one
+  // port access) are taken as one on both sides: the scheduled sound may
+  // show their seam or not.
+  const juntar = (lista) => {
+    const r = [];
+    for (const t of lista) {
+      const u = r[r.length - 1];
+      if (u && Math.abs(u.hz - t.hz) < 1 && t.desde - u.hasta < 100) u.hasta = t.hasta;
+      else r.push({...t});
+    }
+    return r;
+  };
+  const oidos = juntar(sostenidos);
+  const sonados = juntar(tonos.map(([inicio, largo, hz]) => ({
+    hz: hz, desde: inicio * 1000, hasta: (inicio + largo) * 1000,
+  })));
+  if (sonados.length !== oidos.length)
+    fallo(`${sonados.length} tones scheduled for the ${oidos.length} held:\n${tonos.join('\n')}`);
+  sonados.forEach(({hz, desde, hasta: fin}, k) => {
+    const largo = (fin - desde) / 1000, quiero = (oidos[k].hasta - oidos[k].desde) / 1000;
+    if (Math.abs(hz - oidos[k].hz) > 1 || Math.abs(largo - quiero) > 2)
+      fallo(`tone ${k}: ${hz.toFixed(2)} Hz for ${largo.toFixed(2)} ms scheduled, ` +
+            `${oidos[k].hz.toFixed(2)} Hz for ${quiero.toFixed(2)} ms held`);
+  });
+  paso(`the melody's ${NOTAS.length} notes held and scheduled as ${sonados.length} tones: ` +
+       `pitch within 1 Hz, length within 2 ms of the held (held 150 ms within ${desvio.toFixed(1)} ms)`);
 
   // ---- the read-me, a match --------------------------------------------------------------
   await tecla('Space');
@@ -385,6 +448,15 @@ try {
   await tecla('Space');
   await hasta(10, async () => (await leer('texto', 1, 1, 80)).includes('T I R O M E T R O'));
   await tecla('Space');
+  // A finger: where it touches the cannon goes, and the touch fires.
+  if (!(await hasta(10, async () => (await leer('canon')) !== null))) fallo('silent match: no cannon');
+  const tiradas = () => leer('texto', 6, 52, 3);
+  const antes = await tiradas();
+  const dedo = await leer('cliente', 100, 300);
+  await pagina.touchscreen.tap(dedo.x, dedo.y);
+  if (!(await hasta(2, async () => (await leer('canon')) === 100 && (await tiradas()) !== antes, 20)))
+    fallo(`a touch at column 100: cannon at ${await leer('canon')}, shots ${antes} then ${await tiradas()}`);
+  paso(`a touch moved the cannon to column 100 and fired (shots ${antes} -> ${await tiradas()})`);
   await hastaElVeredicto('silent match');
   await nombre('luis');
   await esperar(500);
