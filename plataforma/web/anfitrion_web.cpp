@@ -12,9 +12,9 @@ extern "C" {
 void web_dormir(int ms);
 // The next queued input: its kind (0 = none left) and two values.
 int web_evento(int* valores);
-// Rows y0 .. y1-1 of the screen, 640 RGBA pixels each, for a screen of `alto`
-// rows.
-void web_pintar(const std::uint8_t* rgba, int alto, int y0, int y1);
+// The rectangle x0 .. x1-1, y0 .. y1-1 of the screen changed: `rgba` holds the
+// whole screen of 640 x `alto` pixels, four bytes each.
+void web_pintar(const std::uint8_t* rgba, int alto, int x0, int y0, int x1, int y1);
 // What is drawn over the screen: the text cursor (its cell, in the console's
 // colour) and the mouse driver's arrow (its top left corner).
 void web_capas(int cursor, int fila, int columna, std::uint32_t color, int flecha, int x, int y);
@@ -157,32 +157,58 @@ void AnfitrionWeb::pintar(const Maquina& m) {
     const int alto = m.video.alto();
     const auto pix = m.video.pixeles();
     const auto colores = colores_de(m.video);
-    // The rows that changed since the last present: the whole screen after a
-    // change of mode or of colours.
-    int y0 = 0, y1 = alto;
-    if (alto == alto_mostrado_ && colores == colores_mostrados_) {
-        auto fila_igual = [&](int y) {
-            const std::uint8_t* nueva = pix.data() + std::size_t(y) * Video::ancho;
-            return std::equal(nueva, nueva + Video::ancho,
-                              mostrada_.data() + std::size_t(y) * Video::ancho);
-        };
-        while (y0 < alto && fila_igual(y0)) ++y0;
-        while (y1 > y0 && fila_igual(y1 - 1)) --y1;
-    }
-    if (y0 < y1) {
-        const std::size_t desde = std::size_t(y0) * Video::ancho;
-        const std::size_t hasta = std::size_t(y1) * Video::ancho;
-        for (std::size_t i = desde; i < hasta; ++i) {
-            const std::uint32_t rgb = colores[pix[i] & 15];
-            std::uint8_t* d = rgba_.data() + 4 * i;
-            d[0] = std::uint8_t(rgb >> 16);
-            d[1] = std::uint8_t(rgb >> 8);
-            d[2] = std::uint8_t(rgb);
-            d[3] = 255;
+    const bool todo = alto != alto_mostrado_ || colores != colores_mostrados_;
+    // The rectangles that changed since the last present: bands of changed
+    // rows, each as wide as its changes (the whole screen after a change of
+    // mode or of colours). Only those pixels are turned into colours and
+    // handed to the canvas.
+    auto pasar = [&](int x0, int y0, int x1, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const std::size_t fila = std::size_t(y) * Video::ancho;
+            for (int x = x0; x < x1; ++x) {
+                const std::uint32_t rgb = colores[pix[fila + std::size_t(x)] & 15];
+                std::uint8_t* d = rgba_.data() + 4 * (fila + std::size_t(x));
+                d[0] = std::uint8_t(rgb >> 16);
+                d[1] = std::uint8_t(rgb >> 8);
+                d[2] = std::uint8_t(rgb);
+                d[3] = 255;
+            }
+            std::copy(pix.begin() + std::ptrdiff_t(fila + std::size_t(x0)),
+                      pix.begin() + std::ptrdiff_t(fila + std::size_t(x1)),
+                      mostrada_.begin() + std::ptrdiff_t(fila + std::size_t(x0)));
         }
-        std::copy(pix.begin() + std::ptrdiff_t(desde), pix.begin() + std::ptrdiff_t(hasta),
-                  mostrada_.begin() + std::ptrdiff_t(desde));
-        web_pintar(rgba_.data(), alto, y0, y1);
+        web_pintar(rgba_.data(), alto, x0, y0, x1, y1);
+    };
+    if (todo) {
+        pasar(0, 0, Video::ancho, alto);
+    } else {
+        int banda = -1, bx0 = 0, bx1 = 0;
+        for (int y = 0; y <= alto; ++y) {
+            int x0 = Video::ancho, x1 = 0;
+            if (y < alto) {
+                const std::uint8_t* nueva = pix.data() + std::size_t(y) * Video::ancho;
+                const std::uint8_t* vieja = mostrada_.data() + std::size_t(y) * Video::ancho;
+                if (!std::equal(nueva, nueva + Video::ancho, vieja)) {
+                    x0 = 0;
+                    x1 = Video::ancho;
+                    while (nueva[x0] == vieja[x0]) ++x0;
+                    while (nueva[x1 - 1] == vieja[x1 - 1]) --x1;
+                }
+            }
+            if (x0 < x1) {
+                if (banda < 0) {
+                    banda = y;
+                    bx0 = x0;
+                    bx1 = x1;
+                } else {
+                    bx0 = std::min(bx0, x0);
+                    bx1 = std::max(bx1, x1);
+                }
+            } else if (banda >= 0) {
+                pasar(bx0, banda, bx1, y);
+                banda = -1;
+            }
+        }
     }
     alto_mostrado_ = alto;
     colores_mostrados_ = colores;
@@ -219,7 +245,10 @@ void AnfitrionWeb::ceder(std::int64_t hasta_us) {
     // A tone that sounds on needs its next blocks before the handed ones run out.
     if (audio_.sonando()) tope = ahora + 20'000;
     const std::int64_t falta = std::min(hasta_us, tope) - ahora;
-    web_dormir(int(std::max<std::int64_t>(falta, 0) / 1000));
+    // The page's timers count whole ms and fire a little late: a sleep is
+    // rounded to the nearest ms, and one under a ms is a bare yield (a few of
+    // them, each a turn of the page's event loop, make up the rest).
+    web_dormir(int((std::max<std::int64_t>(falta, 0) + 500) / 1000));
 }
 
 void AnfitrionWeb::sincronizar(Maquina& m) {

@@ -16,8 +16,8 @@ mergeInto(LibraryManager.library, {
     HEAP32[(valores >> 2) + 1] = e[2] | 0;
     return e[0];
   },
-  web_pintar: function(rgba, alto, y0, y1) {
-    Module['pagina'].pintar(HEAPU8, rgba, alto, y0, y1);
+  web_pintar: function(rgba, alto, x0, y0, x1, y1) {
+    Module['pagina'].pintar(HEAPU8, rgba, alto, x0, y0, x1, y1);
   },
   web_capas: function(cursor, fila, columna, color, flecha, x, y) {
     Module['pagina'].capas(cursor !== 0, fila, columna, color >>> 0, flecha !== 0, x, y);

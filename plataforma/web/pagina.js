@@ -107,16 +107,20 @@ var Module = {
   window.addEventListener('resize', colocar);
   document.addEventListener('fullscreenchange', colocar);
 
-  function pintar(heap, rgba, alto, y0, y1) {
+  // The whole screen as the module's memory holds it, over which each
+  // changed rectangle is copied onto the canvas.
+  let imagen = null;
+  function pintar(heap, rgba, alto, x0, y0, x1, y1) {
     if (lienzo.height !== alto) {
       lienzo.height = alto;
       capa.height = alto;
       // In the graphics mode the game has its own cannon under the pointer.
       marco.classList.toggle('grafico', alto === 480);
     }
-    const fila = ANCHO * 4;
-    const datos = new Uint8ClampedArray(heap.buffer, rgba + y0 * fila, (y1 - y0) * fila);
-    ctx.putImageData(new ImageData(datos, ANCHO, y1 - y0), 0, y0);
+    if (!imagen || imagen.height !== alto || imagen.data.buffer !== heap.buffer ||
+        imagen.data.byteOffset !== rgba)
+      imagen = new ImageData(new Uint8ClampedArray(heap.buffer, rgba, ANCHO * alto * 4), ANCHO, alto);
+    ctx.putImageData(imagen, 0, 0, x0, y0, x1 - x0, y1 - y0);
     if (estado.marcas.primeraTecla < 0) estado.marcas.ultimaPintura = performance.now();
   }
 

@@ -75,7 +75,17 @@ console.log(`question on the canvas, ms after the page opened (5 runs): median `
             `(page loaded at ${veces[2].cargada.toFixed(0)})`);
 
 const b = await lanzar();
-const raiz = b.process().pid;
+// The browser's main process: the child of this one that runs Chromium.
+const raiz = fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p)).map(Number).find((p) => {
+  try {
+    const stat = fs.readFileSync(`/proc/${p}/stat`, 'utf8');
+    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === process.pid &&
+           fs.readFileSync(`/proc/${p}/comm`, 'utf8').startsWith('chrom');
+  } catch {
+    return false;
+  }
+});
+if (!raiz) throw new Error('the browser\'s process was not found');
 const p = await b.newPage({viewport: {width: 1000, height: 800}});
 await p.goto(servidor.direccion);
 await p.waitForFunction(() => window.quimpo && window.quimpo.esperando, null, {polling: 50});
