@@ -36,7 +36,7 @@ var Module = {
 
   const $ = (id) => document.getElementById(id);
   const marco = $('marco'), lienzo = $('pantalla'), capa = $('capa');
-  const ctx = lienzo.getContext('2d', {alpha: false});
+  const ctx = lienzo.getContext('2d', {alpha: false, desynchronized: true});
   const ctxCapa = capa.getContext('2d');
   const entrada = $('entrada');
 
@@ -129,6 +129,9 @@ var Module = {
   }
   function capas(cursor, fila, columna, color, flecha, x, y) {
     ctxCapa.clearRect(0, 0, capa.width, capa.height);
+    // An empty layer is taken away: the browser then has one picture less to
+    // put together at every frame.
+    capa.style.visibility = cursor || flecha ? 'visible' : 'hidden';
     if (cursor) {
       ctxCapa.fillStyle = hex(color);
       ctxCapa.fillRect(columna * 8, fila * 16 + CURSOR_LINEA, 8, CURSOR_LINEAS);
@@ -195,7 +198,7 @@ var Module = {
   window.addEventListener('pointermove', (e) => {
     if (!terminado) mover(e);
   });
-  capa.addEventListener('pointerdown', (e) => {
+  marco.addEventListener('pointerdown', (e) => {
     if (terminado) return;
     empezarAudio();
     mover(e);
@@ -208,7 +211,7 @@ var Module = {
     if (!terminado && e.button >= 0 && e.button < 3) poner(SOLTAR, BOTONES[e.button], 0);
   });
   window.addEventListener('pointercancel', () => poner(SOLTAR, 0, 0));
-  capa.addEventListener('contextmenu', (e) => e.preventDefault());
+  marco.addEventListener('contextmenu', (e) => e.preventDefault());
 
   // ---- sound ----------------------------------------------------------------------------
   function muestraDeAudio() {

@@ -1,8 +1,9 @@
 // The browser version's figures, measured in headless Chromium from outside
 // the page where that is possible: the time from opening the page to the
 // sound question on the canvas, and the CPU of all the browser's processes
-// (/proc/PID/task/*/schedstat, in ns) while the game waits at the question
-// and over the first 1.5 s of a match (inside its first sweep). Run by
+// (/proc/PID/task/*/schedstat, in ns) with an empty page, while the game
+// waits at the question and over the first 1.5 s of a match (inside its
+// first sweep). Run by
 // pruebas/medidas/web.sh.
 //
 // Usage: node web.mjs WEB_FOLDER
@@ -87,6 +88,9 @@ const raiz = fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p)).map(Number).
 });
 if (!raiz) throw new Error('the browser\'s process was not found');
 const p = await b.newPage({viewport: {width: 1000, height: 800}});
+// What the browser costs with nothing to do: an empty page.
+await esperar(1000);
+console.log(`browser CPU with an empty page: ${(await cpuDurante(raiz, 10000)).toFixed(2)} % of one core over 10 s`);
 await p.goto(servidor.direccion);
 await p.waitForFunction(() => window.quimpo && window.quimpo.esperando, null, {polling: 50});
 await esperar(1000);
