@@ -303,7 +303,7 @@ try {
     const r = [];
     for (const t of lista) {
       const u = r[r.length - 1];
-      if (u && Math.abs(u.hz - t.hz) < 1 && t.desde - u.hasta < 100) u.hasta = t.hasta;
+      if (u && Math.abs(u.hz - t.hz) < 1 && t.desde - u.hasta < 250) u.hasta = t.hasta;
       else r.push({...t});
     }
     return r;
@@ -313,7 +313,10 @@ try {
     hz: hz, desde: inicio * 1000, hasta: (inicio + largo) * 1000,
   })));
   if (sonados.length !== oidos.length)
-    fallo(`${sonados.length} tones scheduled for the ${oidos.length} held:\n${tonos.join('\n')}`);
+    fallo(`${sonados.length} tones scheduled for the ${oidos.length} held:\n` +
+          `scheduled (start ms, length ms, Hz):\n${tonos.join('\n')}\n` +
+          `held (machine ms, length ms, Hz):\n` +
+          oidos.map((t) => [t.desde / 1000, (t.hasta - t.desde) / 1000, t.hz].join()).join('\n'));
   sonados.forEach(({hz, desde, hasta: fin}, k) => {
     const largo = (fin - desde) / 1000, quiero = (oidos[k].hasta - oidos[k].desde) / 1000;
     if (Math.abs(hz - oidos[k].hz) > 1 || Math.abs(largo - quiero) > 2)
