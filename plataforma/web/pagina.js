@@ -57,6 +57,7 @@ var Module = {
     altavoz: [],    // [machine time in us, Hz] of every change of the speaker
     marcas: {primeraEspera: -1, ultimaPintura: -1, primeraTecla: -1},
     esperando: false,  // the program waits for a key
+    guardando: false,  // the folder is being written back to the browser's storage
     fin: null,
   };
   window.quimpo = estado;
@@ -240,9 +241,11 @@ var Module = {
       return;
     }
     guardando = true;
+    estado.guardando = true;
     Module.FS.syncfs(false, (error) => {
       if (error) console.warn('quimpo: the table could not be kept:', error);
       guardando = false;
+      estado.guardando = guardarOtraVez;
       if (guardarOtraVez) {
         guardarOtraVez = false;
         guardar();

@@ -285,16 +285,19 @@ try {
     fallo(`the game held ${sostenidos.length} tones, not ${NOTAS.length}`);
   // Its notes: the divisor's pitch, 150 ms each on the game's millisecond
   // clock. A note starts anywhere within a tick and ends at the first read of
-  // the clock after its last tick: in a browser, whose timers and paints
-  // share the game's thread, that read may come a few ms late. (The pace
-  // itself is the bench's to check to the ms; here a gross fault is caught.)
-  let desvio = 0;
+  // the clock after its last tick: the median note is 150 ms to within a ms,
+  // none is shorter than 148 ms, and a late wake of a busy browser (its
+  // timers and paints share the game's thread) stretches one note by the
+  // delay: one may run up to 175 ms.
   sostenidos.forEach(({hz, desde, hasta: fin}, k) => {
     const quiero = 1193180 / Math.floor(1193180 / HZ[NOTAS[k]]);
-    desvio = Math.max(desvio, Math.abs((fin - desde) / 1000 - 150));
-    if (Math.abs(hz - quiero) > 0.01 || Math.abs((fin - desde) / 1000 - 150) > 10)
-      fallo(`note ${k}: held at ${hz} Hz for ${(fin - desde) / 1000} ms, not ${quiero} Hz for 150 ms`);
+    const largo = (fin - desde) / 1000;
+    if (Math.abs(hz - quiero) > 0.01 || largo < 148 || largo > 175)
+      fallo(`note ${k}: held at ${hz} Hz for ${largo} ms, not ${quiero} Hz for 150 ms`);
   });
+  const largos = sostenidos.map((t) => (t.hasta - t.desde) / 1000).sort((a, b) => a - b);
+  const mediana = (largos[14] + largos[15]) / 2;
+  if (Math.abs(mediana - 150) > 1) fallo(`the median note is held ${mediana} ms, not 150 ms`);
   // What the page scheduled plays what the game held. Two tones of one pitch
   // that follow each other at once (the speaker off and on again in one
   // port access) are taken as one on both sides: the scheduled sound may
@@ -317,14 +320,23 @@ try {
           `scheduled (start ms, length ms, Hz):\n${tonos.join('\n')}\n` +
           `held (machine ms, length ms, Hz):\n` +
           oidos.map((t) => [t.desde / 1000, (t.hasta - t.desde) / 1000, t.hz].join()).join('\n'));
+  // Where one tone follows another with no silence, the sound shows the seam
+  // only to within a period of the earlier one (the next starts its own
+  // period there): each length is held to 2 ms and that period, and the
+  // tones from the first to the last, seams and all, to 2 ms.
   sonados.forEach(({hz, desde, hasta: fin}, k) => {
     const largo = (fin - desde) / 1000, quiero = (oidos[k].hasta - oidos[k].desde) / 1000;
-    if (Math.abs(hz - oidos[k].hz) > 1 || Math.abs(largo - quiero) > 2)
+    const periodo = k > 0 ? 1000 / oidos[k - 1].hz : 0;
+    if (Math.abs(hz - oidos[k].hz) > 1 || Math.abs(largo - quiero) > 2 + periodo + 1000 / oidos[k].hz)
       fallo(`tone ${k}: ${hz.toFixed(2)} Hz for ${largo.toFixed(2)} ms scheduled, ` +
             `${oidos[k].hz.toFixed(2)} Hz for ${quiero.toFixed(2)} ms held`);
   });
+  const todo = (l) => (l[l.length - 1].hasta - l[0].desde) / 1000;
+  if (Math.abs(todo(sonados) - todo(oidos)) > 2)
+    fallo(`the melody lasts ${todo(sonados).toFixed(2)} ms scheduled, ${todo(oidos).toFixed(2)} ms held`);
   paso(`the melody's ${NOTAS.length} notes held and scheduled as ${sonados.length} tones: ` +
-       `pitch within 1 Hz, length within 2 ms of the held (held 150 ms within ${desvio.toFixed(1)} ms)`);
+       `pitch within 1 Hz, the whole within 2 ms of the held (held: median ${mediana.toFixed(2)} ms, ` +
+       `${largos[0].toFixed(2)} to ${largos[29].toFixed(2)} ms)`);
 
   // ---- the read-me, a match --------------------------------------------------------------
   await tecla('Space');
@@ -426,6 +438,9 @@ try {
   await nombre('ana');
   if (!(await hasta(10, async () => Buffer.from(await leer('tabla')).equals(TABLA_ANA))))
     fallo(`the table after ana's 15 points is\n${hexa(await leer('tabla'))}\nnot\n${hexa(TABLA_ANA)}`);
+  // The game keeps the table in the browser's storage before it goes on to
+  // the champions list, which waits for a key.
+  if (!(await hasta(10, enEspera))) fallo('no champions list after the name');
   paso('the table holds ana\'s 15 points, byte for byte');
 
   // ---- the table across a reload, and the page's control that empties it ------------
@@ -437,7 +452,7 @@ try {
   await pagina.click('#vaciar');
   if (!(await hasta(5, async () => Buffer.from(await leer('tabla')).equals(TABLA_NUEVA))))
     fallo(`the page's control left the table\n${hexa(await leer('tabla'))}`);
-  await esperar(300);  // its write-back to the browser's storage
+  await hasta(5, () => pagina.evaluate(() => !window.quimpo.guardando));
   await pagina.reload();
   if (!(await hasta(10, esPregunta))) fallo('after the second reload no sound question');
   if (!Buffer.from(await leer('tabla')).equals(TABLA_NUEVA))
