@@ -29,8 +29,8 @@ PAQUETES_JUEGO=(g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev console-
 PAQUETES_WEB=(emscripten nodejs python3)
 # What the tests need besides.
 PAQUETES_PRUEBAS=(libgtest-dev libbenchmark-dev xvfb xauth xdotool sox imagemagick
-                  fonts-wine clang libclang-rt-14-dev desktop-file-utils openbox python3
-                  chromium npm)
+                  fonts-wine clang libclang-rt-14-dev clang-format desktop-file-utils openbox
+                  python3 chromium npm)
 
 # Debian's emcc finds its JavaScript modules only through NODE_PATH.
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
