@@ -215,6 +215,7 @@ try {
   pagina.on('dialog', (d) => d.accept());
   const leer = (f, ...a) => pagina.evaluate(([f, a]) => window.__prueba[f](...a), [f, a]);
   const tecla = (k) => pagina.keyboard.press(k);
+  const cdp = await navegador.newCDPSession(pagina);
   const PREGUNTA = dorada('pregunta'), PRESEN_FINAL = dorada('presen_final');
   // The screens are compared while the game waits for a key: reading the
   // whole canvas holds the page's thread, which is the game's, for a while.
@@ -425,12 +426,20 @@ try {
     }
     fallo(`${que}: no verdict after three lives`);
   };
+  // A name typed key by key (as a Spanish keyboard types ñ or ú: a key
+  // whose key value is the character), read back off the screen in CP437.
+  const CP437 = {'ñ': 0xa4, 'á': 0xa0, 'é': 0x82, 'í': 0xa1, 'ó': 0xa2, 'ú': 0xa3, '¡': 0xad};
   const nombre = async (quien) => {
     await tecla('Space');
     await esperar(500);
-    await pagina.keyboard.type(quien);
-    if (!(await hasta(10, async () => (await leer('texto', 14, 20, quien.length)) === quien)))
+    for (const c of quien) {
+      await cdp.send('Input.dispatchKeyEvent', {type: 'keyDown', key: c, text: c, unmodifiedText: c});
+      await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', key: c});
+    }
+    const visto = [...quien].map((c) => String.fromCharCode(CP437[c] || c.charCodeAt(0))).join('');
+    if (!(await hasta(10, async () => (await leer('texto', 14, 20, visto.length)) === visto)))
       fallo(`the name ${quien} is not echoed`);
+    paso(`the name ${quien} typed and echoed in CP437`);
     await tecla('Enter');
   };
   await hastaElVeredicto('first match');
@@ -476,7 +485,7 @@ try {
     fallo(`a touch at column 100: cannon at ${await leer('canon')}, shots ${antes} then ${await tiradas()}`);
   paso(`a touch moved the cannon to column 100 and fired (shots ${antes} -> ${await tiradas()})`);
   await hastaElVeredicto('silent match');
-  await nombre('luis');
+  await nombre('¡ñandú!');
   await esperar(500);
   await tecla('Space');
   if (!(await hasta(10, async () => (await leer('texto', 2, 9, 21)) === 'OTRA PARTIDITA: (S/N)', 200)))
