@@ -23,7 +23,7 @@ instalar_paquetes() {
 
 # What building and playing need.
 PAQUETES_JUEGO=(g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev console-setup-linux
-                xfonts-75dpi zlib1g-dev libasound2-dev)
+                xfonts-75dpi zlib1g-dev libasound2-dev libx11-dev)
 # What the browser build needs besides (./jugar --web): Emscripten, the
 # JavaScript runtime its compiler runs on, and a plain static server.
 PAQUETES_WEB=(emscripten nodejs python3)
