@@ -59,9 +59,6 @@ target_link_libraries(quimpocero_web PRIVATE comun)
 set(WEB ${CMAKE_SOURCE_DIR}/plataforma/web)
 set(SALIDA ${CMAKE_BINARY_DIR}/web)
 fuentes_de(FUENTES_WEB plataforma/web)
-# The speaker's synthesizer has no host of its own; it lies with the window's
-# code for now.
-list(APPEND FUENTES_WEB ${CMAKE_SOURCE_DIR}/plataforma/sdl/sintetizador.cpp)
 add_executable(quimpo ${FUENTES_WEB})
 target_link_libraries(quimpo PRIVATE juego quimpocero_web)
 set_target_properties(quimpo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SALIDA} SUFFIX .js)

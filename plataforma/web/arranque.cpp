@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "comun/marcador_dat.hpp"
+#include "plataforma/disco.hpp"
 #include "plataforma/maquina.hpp"
 #include "plataforma/web/anfitrion_web.hpp"
 #include "quimpo/main.hpp"
@@ -41,7 +42,7 @@ void preparar_carpeta() {
     for (const auto& f : fs::directory_iterator(datos, e))
         fs::copy_file(f.path(), fs::path(carpeta) / f.path().filename(),
                       fs::copy_options::overwrite_existing, e);
-    if (!fs::exists(fs::path(carpeta) / comun::archivo_marcador, e)) quimpocero_principal();
+    if (!plataforma::Disco(carpeta).existe(comun::archivo_marcador)) quimpocero_principal();
     web_guardar();
 }
 

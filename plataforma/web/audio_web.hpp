@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "plataforma/sdl/sintetizador.hpp"
+#include "plataforma/sintetizador.hpp"
 
 namespace plataforma::web {
 
@@ -30,7 +30,7 @@ class AudioWeb {
     bool sonando() const { return hz_ > 0; }
 
   private:
-    sdl::Sintetizador sintetizador_{muestras_por_segundo, latencia_us};
+    Sintetizador sintetizador_{muestras_por_segundo, latencia_us};
     bool activo_ = false;
     std::int64_t origen_ = 0;     // the audio clock's sample where the synthesizer's 0 plays
     std::int64_t generadas_ = 0;  // samples rendered
