@@ -158,8 +158,8 @@ void AnfitrionWeb::ceder(std::int64_t hasta_us) {
     if (audio_.sonando()) tope = ahora + 20'000;
     const std::int64_t falta = std::min(hasta_us, tope) - ahora;
     // The page's timers count whole ms and fire a little late: a sleep is
-    // rounded to the nearest ms, and one under a ms is a bare yield (a few of
-    // them, each a turn of the page's event loop, make up the rest).
+    // rounded to the nearest ms, and one under half a ms is a bare yield (a
+    // few of them, each a turn of the page's event loop, make up the rest).
     web_dormir(int((std::max<std::int64_t>(falta, 0) + 500) / 1000));
 }
 
