@@ -8,7 +8,9 @@
 #include <optional>
 #include <thread>
 
+#include "plataforma/ajustes.hpp"
 #include "plataforma/maquina.hpp"
+#include "plataforma/opciones_programa.hpp"
 #include "plataforma/sdl/arranque.hpp"
 #include "plataforma/sdl/png.hpp"
 #include "plataforma/sdl/senales.hpp"
@@ -649,7 +651,16 @@ void AnfitrionSdl::altavoz(std::int64_t t_us, double hz) {
 
 // ---- start-up -----------------------------------------------------------------
 
-int arrancar(int, char**, int (*programa)()) {
+int arrancar(int argc, char** argv, int (*programa)()) {
+    // The command line first: --help, --version and a mistake open nothing.
+    const Analisis analisis = analizar_opciones(argc, argv);
+    if (const auto estado = atender(analisis, stdout, stderr)) return *estado;
+    const OpcionesPrograma& pedidas = analisis.opciones;
+    Ajustes ajustes;
+    const auto ruta = ruta_ajustes();
+    if (ruta) ajustes = cargar_ajustes(*ruta, stderr);
+    aplicar(pedidas, ajustes);
+
     // Ctrl+C and SIGTERM are handled here (they close the window like its close
     // button), not by SDL.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -687,7 +698,7 @@ int arrancar(int, char**, int (*programa)()) {
             std::fprintf(stderr, "quimpo: cannot open the window: %s\n", error.c_str());
         } else {
             Opciones opciones;
-            opciones.velocidad = velocidad_del_entorno();
+            opciones.velocidad = pedidas.velocidad.value_or(velocidad_del_entorno());
             Maquina m(anfitrion, opciones);
             estado = ejecutar(m, programa);
         }
