@@ -8,7 +8,7 @@
 # From the source tree (./jugar):
 #   preparar_carpeta.sh PROGRAMS_FOLDER DATA_FOLDER [arguments for the game]
 # Installed as the launcher, the installation writes the two folders below and
-# every argument goes to the game.
+# every argument goes to the game, but for --vaciar-campeones.
 set -euo pipefail
 programas=''
 datos=''
@@ -28,7 +28,13 @@ for f in "$datos"/leeme.doc "$datos"/*.fon "$datos"/*-licencia.txt; do
     if [ -f "$f" ]; then cp -f "$f" "$destino"/; fi
 done
 cd "$destino"
+# --vaciar-campeones [--si]: empties the champions table of this folder
+# instead of playing (at a terminal the reset utility asks first).
+if [ "${1:-}" = --vaciar-campeones ]; then
+    shift
+    exec "$programas/quimpocero" "$@"
+fi
 if [ ! -e marcador.dat ] && [ -x "$programas/quimpocero" ]; then
-    "$programas/quimpocero"
+    "$programas/quimpocero" --si
 fi
 exec "$programas/quimpo" "$@"

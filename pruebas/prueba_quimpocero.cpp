@@ -108,6 +108,8 @@ TEST_F(Quimpocero, SinPoderEscribirDiceUnaLineaYSaleConUno) {
     }
 }
 
+// In a terminal it asks first (pruebas/prueba_quimpocero_seguro.cpp); told
+// to go on, it clears the screen and writes the table.
 TEST_F(Quimpocero, EnUnTerminalBorraLaPantalla) {
     const auto c = banco::carpeta_temporal("quimpocero-terminal");
     const auto prog = utilidad();
@@ -119,6 +121,7 @@ TEST_F(Quimpocero, EnUnTerminalBorraLaPantalla) {
         ::execl(prog.c_str(), "quimpocero", static_cast<char*>(nullptr));
         _exit(127);
     }
+    ASSERT_EQ(::write(maestro, "s\n", 2), 2);
     std::string visto;
     char b[256];
     for (;;) {
@@ -130,7 +133,7 @@ TEST_F(Quimpocero, EnUnTerminalBorraLaPantalla) {
     ::waitpid(pid, &st, 0);
     ::close(maestro);
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
-    EXPECT_EQ(visto, "\x1b[H\x1b[2J");
+    EXPECT_TRUE(visto.ends_with("(s/N) \x1b[H\x1b[2J")) << visto;
     EXPECT_EQ(lee(c / "marcador.dat"), reset());
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "comun/marcador_dat.hpp"
+#include "quimpocero/seguridad.hpp"
 
 namespace quimpocero {
 
@@ -51,6 +52,7 @@ int main() {
 
 }  // namespace quimpocero
 
-int main() {
+int main(int argc, char** argv) {
+    if (const auto fin = quimpocero::antes_de_vaciar(argc, argv)) return *fin;
     return quimpocero::main();
 }

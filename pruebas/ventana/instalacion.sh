@@ -122,3 +122,21 @@ cerrar
 cmp "$JUGADOR/marcador.dat" "$RAIZ/campeones.dat" || fallo "the launcher changed an existing marcador.dat"
 cmp -s "$JUGADOR/leeme.doc" "$P/share/quimpo/leeme.doc" || fallo "the launcher did not refresh leeme.doc"
 echo "ok: a second start kept the champions byte for byte and refreshed the read-me"
+
+# ---- the launcher empties the player's table, not the current folder's -------
+mkdir -p "$RAIZ/otra"
+echo "no es del juego" >"$RAIZ/otra/marcador.dat"
+(cd "$RAIZ/otra" && "$P/bin/quimpo-jugar" --vaciar-campeones </dev/null) >"$RAIZ/vaciar.log" 2>&1 ||
+    { cat "$RAIZ/vaciar.log"; fallo "quimpo-jugar --vaciar-campeones failed"; }
+[ "$(cat "$RAIZ/otra/marcador.dat")" = "no es del juego" ] ||
+    fallo "--vaciar-campeones touched the current folder's marcador.dat"
+blanco='\0\0xxxxxxxxxxxx\0\0\0\0\0\0\0\0'
+cmp -s "$JUGADOR/marcador.dat" <(printf "$blanco%.0s" $(seq 11)) ||
+    fallo "--vaciar-campeones did not empty the player's table"
+# An unknown word after it is the reset utility's mistake: nothing is emptied.
+cp "$RAIZ/campeones.dat" "$JUGADOR/marcador.dat"
+estado=0
+"$P/bin/quimpo-jugar" --vaciar-campeones --todo </dev/null >/dev/null 2>&1 || estado=$?
+[ "$estado" = 2 ] || fallo "--vaciar-campeones --todo gave status $estado, not 2"
+cmp -s "$JUGADOR/marcador.dat" "$RAIZ/campeones.dat" || fallo "a refused reset changed the table"
+echo "ok: quimpo-jugar --vaciar-campeones empties the player's table and nothing else"
