@@ -48,10 +48,16 @@ for lado in 48 96 192; do
     [ "$(identify -format '%m %wx%h' "$icono")" = "PNG ${lado}x${lado}" ] ||
         fallo "$icono is not a ${lado}x${lado} PNG: $(identify "$icono")"
 done
-# The target face, yellow with its eyes and smile, and nothing else of the screen.
-colores=$(convert "$P/share/icons/hicolor/48x48/apps/quimpo.png" -unique-colors -depth 8 txt: |
-          grep -o '#[0-9A-F]\{6\}' | sort | tr '\n' ' ')
-[ "$colores" = "#000000 #0000AA #FFFF55 #FFFFFF " ] || fallo "the icon's colours: $colores"
+# The target face, yellow with its eyes, black pupils and smile, on a
+# transparent background, and nothing else of the screen; at every size.
+for lado in 48 96 192; do
+    icono=$P/share/icons/hicolor/${lado}x${lado}/apps/quimpo.png
+    colores=$(convert "$icono" -unique-colors -depth 8 txt: | grep -o '#[0-9A-F]\{8\}' | sort | tr '\n' ' ')
+    [ "$colores" = "#00000000 #000000FF #0000AAFF #FFFF55FF #FFFFFFFF " ] ||
+        fallo "the ${lado}x${lado} icon's colours: $colores"
+    esquinas=$(convert "$icono" -depth 8 -format '%[fx:p{0,0}.a] %[fx:p{0,h-1}.a] %[fx:p{w-1,0}.a] %[fx:p{w-1,h-1}.a]' info:)
+    [ "$esquinas" = "0 0 0 0" ] || fallo "the ${lado}x${lado} icon's corners: $esquinas"
+done
 
 # ---- the launcher, in a fresh home -------------------------------------------
 export HOME=$RAIZ/casa
