@@ -321,3 +321,31 @@ TEST(Opciones, ElProgramaAyudaYRechazaSinAbrirLaVentana) {
 }
 
 }  // namespace
+
+namespace {
+
+// The read-mes and the manual pages name every option and every setting
+// that the program knows, in both languages.
+TEST(Opciones, LaDocumentacionNombraCadaOpcionYCadaAjuste) {
+    std::vector<std::string> nombres;
+    const std::string ayuda = plataforma::texto_ayuda();
+    for (std::size_t i = ayuda.find("  --"); i != std::string::npos; i = ayuda.find("  --", i + 1))
+        nombres.push_back(ayuda.substr(i + 2, ayuda.find_first_of(" \n", i + 2) - i - 2));
+    const std::string ajustes = plataforma::escribir_ajustes({});
+    for (std::size_t i = 0; (i = ajustes.find(" = ", i)) != std::string::npos; i += 3)
+        nombres.push_back(
+            ajustes.substr(ajustes.rfind('\n', i) + 1, i - ajustes.rfind('\n', i) - 1));
+    ASSERT_GE(nombres.size(), 15u);
+    const fs::path fuente = QUIMPO_FUENTE;
+    for (const char* doc :
+         {"README.md", "LEEME.md", "documentacion/quimpo.6.in", "documentacion/quimpo.es.6.in"}) {
+        SCOPED_TRACE(doc);
+        std::string texto = lee(fuente / doc);
+        ASSERT_FALSE(texto.empty());
+        // A manual page writes a hyphen as \- and an underscore as is.
+        for (std::size_t i; (i = texto.find("\\-")) != std::string::npos;) texto.erase(i, 1);
+        for (const auto& n : nombres) EXPECT_NE(texto.find(n), std::string::npos) << n;
+    }
+}
+
+}  // namespace

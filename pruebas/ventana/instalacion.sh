@@ -146,3 +146,9 @@ estado=0
 [ "$estado" = 2 ] || fallo "--vaciar-campeones --todo gave status $estado, not 2"
 cmp -s "$JUGADOR/marcador.dat" "$RAIZ/campeones.dat" || fallo "a refused reset changed the table"
 echo "ok: quimpo-jugar --vaciar-campeones empties the player's table and nothing else"
+
+# ---- uninstalling, as the README says: every installed file goes ---------------
+xargs -d '\n' rm -f <"$CONSTRUCCION/install_manifest.txt"
+restos=$(find "$P" ! -type d)
+[ -z "$restos" ] || fallo "left after uninstalling: $restos"
+echo "ok: the install manifest names every installed file"
