@@ -16,8 +16,14 @@ Maquina::Maquina(Anfitrion& a, Opciones o)
       interprete(*this),
       raton(*this),
       temporizador(*this),
-      reloj(*this) {
+      reloj(*this),
+      disco(opciones.carpeta) {
     raton.instalado(opciones.raton);
+    disco.fallos = opciones.fallos_disco;
+    // Waiting for a file that another program holds keeps the window alive.
+    disco.esperar = [this](int ms) {
+        anfitrion.dormir_hasta(*this, anfitrion.ahora_us() + ms * 1000);
+    };
 }
 
 void Maquina::esperar_tecla() {

@@ -8,6 +8,7 @@
 
 #include "plataforma/anfitrion.hpp"
 #include "plataforma/consola.hpp"
+#include "plataforma/disco.hpp"
 #include "plataforma/grafico.hpp"
 #include "plataforma/interprete.hpp"
 #include "plataforma/monton.hpp"
@@ -30,6 +31,7 @@ struct Opciones {
     bool raton = true;                    // a mouse driver is installed
     bool fallar_restauracion = false;     // _setvideomode(-1) reports failure
     int velocidad = 100;                  // percent of the default pace; 0 = no limit
+    FallosDisco fallos_disco{};           // faults the disk makes on purpose (tests)
 };
 
 class Maquina {
@@ -50,6 +52,7 @@ class Maquina {
     Raton raton;
     Temporizador temporizador;
     Reloj reloj;
+    Disco disco;  // the current directory, as the machine's drive
 
     // The machine's doors, as the program's device layer reaches them.
     void int33(Registros& r) { raton.interrupcion(r); }

@@ -1,14 +1,12 @@
 #include "quimpocero/seguridad.hpp"
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
-#include <unistd.h>
-
 #include "comun/marcador_dat.hpp"
+#include "plataforma/terminal.hpp"
 
 #ifndef QUIMPO_VERSION
 #define QUIMPO_VERSION "0"
@@ -44,16 +42,15 @@ std::string ruta_del_marcador() {
 }
 
 bool confirma() {
-    std::fprintf(stderr, "Se va a vaciar la tabla de campeones de %s.\n¿Seguir? (s/N) ",
-                 ruta_del_marcador().c_str());
-    std::fflush(stderr);
-    char linea[64];
-    if (!std::fgets(linea, sizeof linea, stdin)) {
-        std::fputc('\n', stderr);
+    plataforma::terminal::error("Se va a vaciar la tabla de campeones de " + ruta_del_marcador() +
+                                ".\n¿Seguir? (s/N) ");
+    const auto linea = plataforma::terminal::leer_linea();
+    if (!linea) {
+        plataforma::terminal::error("\n");
         return false;
     }
-    std::string r(linea);
-    while (!r.empty() && (r.back() == '\n' || r.back() == '\r' || r.back() == ' ')) r.pop_back();
+    std::string r = *linea;
+    while (!r.empty() && (r.back() == '\r' || r.back() == ' ')) r.pop_back();
     while (!r.empty() && r.front() == ' ') r.erase(0, 1);
     return r == "s" || r == "S" || r == "si" || r == "Si" || r == "SI" || r == "sí" || r == "Sí" ||
            r == "SÍ";
@@ -62,16 +59,18 @@ bool confirma() {
 }  // namespace
 
 std::optional<int> antes_de_vaciar(int argc, char** argv) {
+    using plataforma::terminal::error;
+    using plataforma::terminal::escribir;
     bool sin_preguntar = false;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (std::strcmp(a, "--help") == 0) {
-            std::fputs(ayuda, stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
+            escribir(ayuda);
+            return 0;
         }
         if (std::strcmp(a, "--version") == 0) {
-            std::fputs("quimpocero (TIROMETRO) " QUIMPO_VERSION "\n", stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
+            escribir("quimpocero (TIROMETRO) " QUIMPO_VERSION "\n");
+            return 0;
         }
         if (std::strcmp(a, "--si") == 0) {
             sin_preguntar = true;
@@ -81,13 +80,14 @@ std::optional<int> antes_de_vaciar(int argc, char** argv) {
         std::string visto;
         for (const char* c = a; *c && visto.size() < 40; ++c)
             visto += (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f) ? '?' : *c;
-        std::fprintf(stderr, "quimpocero: %s: \"%s\"; no se ha tocado nada\n%s",
-                     a[0] == '-' ? "opción desconocida" : "argumento de más", visto.c_str(), uso);
+        error(std::string("quimpocero: ") +
+              (a[0] == '-' ? "opción desconocida" : "argumento de más") + ": \"" + visto +
+              "\"; no se ha tocado nada\n" + uso);
         return 2;
     }
-    if (sin_preguntar || !isatty(STDIN_FILENO)) return std::nullopt;
+    if (sin_preguntar || !plataforma::terminal::entrada_es_terminal()) return std::nullopt;
     if (confirma()) return std::nullopt;
-    std::fputs("quimpocero: no se ha tocado nada\n", stderr);
+    error("quimpocero: no se ha tocado nada\n");
     return 1;
 }
 
