@@ -49,7 +49,7 @@ std::int32_t Reloj::clock() {
     // the work the machine has done, and take up the time the host has spent.
     std::int64_t h = a.ahora_us();
     if (t_ns_ / 1000 > h) {
-        a.dormir_hasta(m_, t_ns_ / 1000);
+        m_.dormir_hasta(t_ns_ / 1000);
         h = a.ahora_us();
     }
     // The C library's clock is a 32-bit count, which wraps after 2^31 ms
@@ -61,11 +61,11 @@ std::int32_t Reloj::clock() {
         // A busy wait: nothing will change before the next tick, so let the
         // host keep its window alive and sleep until then.
         m_.sincronizar();
-        a.dormir_hasta(m_, inicio_us_ + (ms() + 1) * 1000);
+        m_.dormir_hasta(inicio_us_ + (ms() + 1) * 1000);
         h = a.ahora_us();
         valor = leer();
     }
-    t_ns_ = std::max(t_ns_, h * 1000);
+    alcanzar(h * 1000);
     if (!repetida_ || valor != ultima_) repeticiones_ = 0;
     ultima_ = valor;
     repetida_ = true;
@@ -88,13 +88,13 @@ void Reloj::gastar(std::int64_t ns) {
     const std::int64_t h = a.ahora_us();
     if (velocidad == 0) {
         // No limit: the machine's work takes no time of its own.
-        t_ns_ = std::max(t_ns_, h * 1000);
+        alcanzar(h * 1000);
         return;
     }
     t_ns_ += ns * velocidad_normal / velocidad;
     const std::int64_t t = t_ns_ / 1000;
     if (t > h + adelanto_max_us)
-        a.dormir_hasta(m_, t);
+        m_.dormir_hasta(t);
     else
         no_quedarse_atras(h);
 }
@@ -103,18 +103,21 @@ void Reloj::gastar(std::int64_t ns) {
 // elsewhere) catches up no more than a few ms: it keeps that much behind and
 // lets the rest go, so the host is never flooded with work to catch up.
 void Reloj::no_quedarse_atras(std::int64_t h) {
-    const std::int64_t minimo = (h - atraso_max_us) * 1000;
-    if (t_ns_ < minimo) t_ns_ = minimo;
+    alcanzar((h - atraso_max_us) * 1000);
+}
+
+void Reloj::alcanzar(std::int64_t t_ns) {
+    if (t_ns > t_ns_) t_ns_ = t_ns;
 }
 
 std::int64_t Reloj::ahora_us() {
-    t_ns_ = std::max(t_ns_, m_.anfitrion.ahora_us() * 1000);
+    alcanzar(m_.anfitrion.ahora_us() * 1000);
     return t_ns_ / 1000;
 }
 
 void Reloj::reanudar() {
     repetida_ = false;
-    t_ns_ = std::max(t_ns_, m_.anfitrion.ahora_us() * 1000);
+    alcanzar(m_.anfitrion.ahora_us() * 1000);
 }
 
 }  // namespace plataforma

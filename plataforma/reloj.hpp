@@ -65,12 +65,17 @@ class Reloj {
     std::int64_t ahora_us();
     // Machine time as it stands (for tests).
     std::int64_t tiempo_us() const { return t_ns_ / 1000; }
+    std::int64_t tiempo_ns() const { return t_ns_; }
     // The machine did something else than read the clock (a port access): the
     // next read is not part of a busy wait.
     void actividad() { repetida_ = false; }
 
   private:
     void gastar(std::int64_t ns);
+    // Machine time jumps forward to `t_ns`, following the host's clock: after
+    // a wait, a slow host, or the program reading the wall. Every jump of
+    // machine time that is not the machine's own work passes here.
+    void alcanzar(std::int64_t t_ns);
     void no_quedarse_atras(std::int64_t host_us);
 
     Maquina& m_;

@@ -22,15 +22,6 @@ namespace {
 using plataforma::Accion;
 using plataforma::Relleno;
 
-// A host that shows nothing and has no keys: enough to drive the library.
-class Mudo final : public plataforma::Anfitrion {
-  public:
-    std::int64_t ahora_us() override { return 0; }
-    void dormir_hasta(plataforma::Maquina&, std::int64_t) override {}
-    void sincronizar(plataforma::Maquina&) override {}
-    void esperar_tecla(plataforma::Maquina&) override { throw std::runtime_error("no keys"); }
-};
-
 using Pixeles = std::set<std::pair<int, int>>;  // (x, y)
 
 struct Caja {
@@ -124,7 +115,7 @@ class Primitivas : public ::testing::Test {
         return b;
     }
 
-    Mudo anfitrion;
+    banco::Banco anfitrion;
     plataforma::Maquina m{anfitrion};
     plataforma::Grafico& g = m.grafico;
 };
