@@ -1,6 +1,7 @@
 #include "plataforma/maquina.hpp"
 
 #include <cassert>
+#include <climits>
 
 namespace plataforma {
 
@@ -20,10 +21,85 @@ Maquina::Maquina(Anfitrion& a, Opciones o)
     raton.instalado(opciones.raton);
 }
 
+void Maquina::sincronizar() {
+    anfitrion.esperar_entrada(eventos, 0);
+    tomar_eventos();
+    ultima_sincronia_ns_ = reloj.tiempo_ns();
+    presentar_si_toca();
+}
+
 void Maquina::esperar_tecla() {
     sincronizar();
-    while (teclado.vacio()) anfitrion.esperar_tecla(*this);
+    while (teclado.vacio()) {
+        anfitrion.esperar_entrada(eventos, proxima_imagen_us());
+        reloj.reanudar();
+        tomar_eventos();
+        presentar_si_toca();
+    }
+    // Clicks made while the program waited for a key are not its clicks.
+    raton.olvidar_clics();
     reloj.reanudar();
+}
+
+void Maquina::dormir_hasta(std::int64_t hasta_us) {
+    // A long stretch of drawing with no sync point (the title's slide) is
+    // shown as it goes; between two close sync points the screen is half
+    // drawn, and waits for the next one.
+    if (reloj.tiempo_ns() - ultima_sincronia_ns_ >= 2 * Cadencia::intervalo_ns) presentar_si_toca();
+    anfitrion.dormir_hasta(eventos, hasta_us);
+    if (eventos.cierre_pedido()) salir(0);
+}
+
+void Maquina::tomar_eventos() {
+    while (!eventos.vacia()) {
+        const Evento e = eventos.sacar();
+        switch (e.tipo) {
+            case Evento::Tipo::tecla:
+                if (auto t = tecla_de(e.exploracion, e.caracter)) teclado.poner(*t);
+                break;
+            case Evento::Tipo::movimiento:
+                raton.mover(e.x, e.y);
+                break;
+            case Evento::Tipo::boton_abajo:
+            case Evento::Tipo::boton_arriba:
+                raton.boton(e.boton, e.tipo == Evento::Tipo::boton_abajo);
+                break;
+        }
+    }
+    if (eventos.cierre_pedido()) salir(0);
+}
+
+Cuadro::Cursor Maquina::cursor() const {
+    Cuadro::Cursor c;
+    if (video.grafico()) return c;
+    c.visible = true;
+    c.encendido = (reloj.tiempo_ns() / Cadencia::parpadeo_ns) % 2 == 0;
+    c.fila = consola.fila();
+    c.columna = consola.columna();
+    return c;
+}
+
+Cuadro::Puntero Maquina::puntero() const {
+    Cuadro::Puntero p;
+    if (!raton.instalado() || raton.visibilidad() < 0) return p;
+    p.visible = true;
+    p.x = raton.x_anfitrion();
+    p.y = raton.y_anfitrion();
+    return p;
+}
+
+void Maquina::presentar_si_toca() {
+    const std::int64_t t = reloj.tiempo_ns();
+    if (!cadencia.toca(t)) return;
+    if (const Cuadro* c = cadencia.hacer(video, cursor(), puntero(), t)) anfitrion.presentar(*c);
+}
+
+std::int64_t Maquina::proxima_imagen_us() const {
+    if (cadencia.cambio(video, cursor(), puntero())) return (cadencia.proximo_ns() + 999) / 1000;
+    if (!video.grafico())
+        return ((reloj.tiempo_ns() / Cadencia::parpadeo_ns + 1) * Cadencia::parpadeo_ns + 999) /
+               1000;
+    return INT64_MAX;
 }
 
 Maquina& maquina() {

@@ -49,7 +49,7 @@ std::int32_t Reloj::clock() {
     // the work the machine has done, and take up the time the host has spent.
     std::int64_t h = a.ahora_us();
     if (t_ns_ / 1000 > h) {
-        a.dormir_hasta(m_, t_ns_ / 1000);
+        m_.dormir_hasta(t_ns_ / 1000);
         h = a.ahora_us();
     }
     auto leer = [&] { return static_cast<std::int32_t>((h - inicio_us_) / 1000); };
@@ -58,7 +58,7 @@ std::int32_t Reloj::clock() {
         // A busy wait: nothing will change before the next tick, so let the
         // host keep its window alive and sleep until then.
         m_.sincronizar();
-        a.dormir_hasta(m_, inicio_us_ + (std::int64_t{valor} + 1) * 1000);
+        m_.dormir_hasta(inicio_us_ + (std::int64_t{valor} + 1) * 1000);
         h = a.ahora_us();
         valor = leer();
     }
@@ -91,7 +91,7 @@ void Reloj::gastar(std::int64_t ns) {
     t_ns_ += ns * velocidad_normal / velocidad;
     const std::int64_t t = t_ns_ / 1000;
     if (t > h + adelanto_max_us)
-        a.dormir_hasta(m_, t);
+        m_.dormir_hasta(t);
     else
         no_quedarse_atras(h);
 }

@@ -65,6 +65,7 @@ class Reloj {
     std::int64_t ahora_us();
     // Machine time as it stands (for tests).
     std::int64_t tiempo_us() const { return t_ns_ / 1000; }
+    std::int64_t tiempo_ns() const { return t_ns_; }
     // The machine did something else than read the clock (a port access): the
     // next read is not part of a busy wait.
     void actividad() { repetida_ = false; }
