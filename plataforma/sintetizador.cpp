@@ -128,7 +128,8 @@ void Sintetizador::generar(std::span<std::int16_t> salida, std::int64_t ahora_us
             continue;
         }
         if (e.tipo == Evento::Tipo::reanudacion) {
-            hz_ = hz_en_pausa_;  // its phase as it was
+            hz_ = hz_en_pausa_;  // after a silence, a fresh period
+            fase_ = 0;
             pendientes_.pop_front();
             continue;
         }

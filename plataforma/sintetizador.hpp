@@ -30,7 +30,7 @@ class Sintetizador {
     void pausa(std::int64_t t_us);
     // ... and it went on after `hueco_us` on the host's clock, machine time
     // still `t_us`: the sound from `t_us` on comes that much later, the note
-    // that was sounding taking up where it was, with what was left of it.
+    // that was sounding taking up with what was left of it.
     void reanudacion(std::int64_t t_us, std::int64_t hueco_us);
 
     // Audio thread: the next samples of the stream. `ahora_us` is the host's

@@ -219,16 +219,31 @@ TEST(Sintetizador, UnaPausaCallaJustoSuLargoYLaNotaSigueDondeIba) {
         const auto t = tramos(m), u = tramos(sin_pausa);
         ASSERT_EQ(t.size(), c.tramos);
         ASSERT_EQ(u.size(), 5u);
-        // Where the pause fell the stream holds exactly its length more; the
-        // sound before and after it is the unpaused sound, sample for sample.
+        // Where the pause fell the stream holds exactly its length of
+        // silence more; before it the stream is the unpaused one sample for
+        // sample, and taken out, the rest has the unpaused runs of sound and
+        // silence, each tone at its pitch (a cut tone starts a fresh period).
         const std::size_t muestras_hueco = std::size_t(hueco / ms * por_ms);
         std::size_t corte = 0;
         while (corte < m.size() && corte < sin_pausa.size() && m[corte] == sin_pausa[corte])
             ++corte;
         ASSERT_LT(corte, sin_pausa.size());
         for (std::size_t k = corte; k < corte + muestras_hueco; ++k) ASSERT_EQ(m[k], 0) << k;
-        for (std::size_t k = corte; k < sin_pausa.size(); ++k)
-            ASSERT_EQ(m[k + muestras_hueco], sin_pausa[k]) << k;
+        std::vector<std::int16_t> sin_hueco(m.begin(), m.begin() + std::ptrdiff_t(corte));
+        sin_hueco.insert(sin_hueco.end(), m.begin() + std::ptrdiff_t(corte + muestras_hueco),
+                         m.begin() + std::ptrdiff_t(sin_pausa.size() + muestras_hueco));
+        const auto v = tramos(sin_hueco);
+        ASSERT_EQ(v.size(), u.size());
+        for (std::size_t k = 0; k < u.size(); ++k) {
+            EXPECT_EQ(v[k].suena, u[k].suena) << k;
+            EXPECT_EQ(v[k].inicio, u[k].inicio) << k;
+            EXPECT_EQ(v[k].largo, u[k].largo) << k;
+            if (u[k].suena && u[k].largo < 200 * por_ms) {
+                EXPECT_NEAR(frecuencia(sin_hueco, v[k].inicio, v[k].largo),
+                            frecuencia(sin_pausa, u[k].inicio, u[k].largo), 2)
+                    << k;
+            }
+        }
         // The silence began at the pause's own moment.
         EXPECT_NEAR(double(corte), double(c.difiere_us / ms * por_ms), 1.0);
     }

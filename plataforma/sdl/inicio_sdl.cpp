@@ -18,10 +18,11 @@ int arrancar(int argc, char** argv, int (*programa)()) {
     const Analisis analisis = analizar_opciones(argc, argv);
     if (const auto estado = atender(analisis, stdout, stderr)) return *estado;
     const OpcionesPrograma& pedidas = analisis.opciones;
-    Ajustes ajustes;
-    const auto ruta = ruta_ajustes();
-    if (ruta) ajustes = cargar_ajustes(*ruta, stderr);
-    aplicar(pedidas, ajustes);
+    AjustesVentana ajustes;
+    ajustes.ruta = ruta_ajustes();
+    if (ajustes.ruta) ajustes.archivo = cargar_ajustes(*ajustes.ruta, stderr);
+    ajustes.efectivos = ajustes.archivo;
+    aplicar(pedidas, ajustes.efectivos);
 
     // Ctrl+C and SIGTERM are handled here (they close the window like its close
     // button), not by SDL.
@@ -56,7 +57,7 @@ int arrancar(int argc, char** argv, int (*programa)()) {
         Senales senales;
         std::string error;
         Opciones opciones;
-        AnfitrionSdl anfitrion(error, opciones.carpeta);
+        AnfitrionSdl anfitrion(error, opciones.carpeta, std::move(ajustes));
         if (!anfitrion.ventana()) {
             std::fprintf(stderr, "quimpo: cannot open the window: %s\n", error.c_str());
         } else {
