@@ -7,7 +7,7 @@
 # screenshot) and after F10 again the face goes on from where it was, moved
 # by no more than the passes of one frame (two, 6 pixels, at 120 passes a
 # second and 60 frames). Minimising the window pauses too, and restoring it
-# goes on.
+# goes on. Closed while paused, it ends at once.
 set -euo pipefail
 source "$(dirname "$0")/comun.bash"
 gestor_de_ventanas  # minimising is the window manager's business
@@ -126,7 +126,10 @@ es_aviso && fallo "a life was lost over the minimised time"
 read -r xe ye < <(cara) || fallo "no face after the window came back"
 echo "ok: minimised for 3 s the game stood still at ($xd, $yd); back, it went on to ($xe, $ye)"
 
+# Closed while paused: it ends at once, with status 0.
+tecla F10
+sleep 0.3
 cerrar_ventana
 esperar_fin 5
-[ "$ESTADO" = 0 ] || fallo "exit status $ESTADO"
+[ "$ESTADO" = 0 ] || fallo "closed while paused, exit status $ESTADO"
 echo ok
