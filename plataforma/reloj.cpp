@@ -52,13 +52,16 @@ std::int32_t Reloj::clock() {
         m_.dormir_hasta(t_ns_ / 1000);
         h = a.ahora_us();
     }
-    auto leer = [&] { return static_cast<std::int32_t>((h - inicio_us_) / 1000); };
+    // The C library's clock is a 32-bit count, which wraps after 2^31 ms
+    // (24.8 days); the machine's own time in ms does not.
+    auto ms = [&] { return (h - inicio_us_) / 1000; };
+    auto leer = [&] { return static_cast<std::int32_t>(ms()); };
     std::int32_t valor = leer();
     if (repetida_ && valor == ultima_ && ++repeticiones_ >= 2) {
         // A busy wait: nothing will change before the next tick, so let the
         // host keep its window alive and sleep until then.
         m_.sincronizar();
-        m_.dormir_hasta(inicio_us_ + (std::int64_t{valor} + 1) * 1000);
+        m_.dormir_hasta(inicio_us_ + (ms() + 1) * 1000);
         h = a.ahora_us();
         valor = leer();
     }

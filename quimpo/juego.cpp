@@ -3,6 +3,7 @@
 // match end with the replay question.
 #include "quimpo/juego.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -59,6 +60,10 @@ enum Tramo {
 
 bool tocado(std::int16_t c, std::int16_t cota, std::int16_t izquierda, std::int16_t arriba) {
     return cota > arriba + 2 && cota < arriba + 33 && c > izquierda + 17 && c < izquierda + 52;
+}
+
+std::int16_t tope(std::int16_t v, std::int16_t n) {
+    return std::int16_t(std::min(v + n, 32767));
 }
 
 const char* veredicto(std::int16_t pu) {
@@ -169,7 +174,7 @@ void juego(std::int16_t s) {
     // A hit: the points, the taunt and the sad face for as long as the tune
     // plays, the missile sent to the top, and what the loop does with a hit.
     auto golpe = [&](const Bucle& b) {
-        pu += 15;
+        pu = tope(pu, 15);
         insulto += 1;
         _settextcolor(9);
         _settextposition(15, 12);
@@ -215,7 +220,7 @@ void juego(std::int16_t s) {
             misil = 1;
             altura = 1;
             c = i + 12;
-            t += 1;
+            t = tope(t, 1);
             _settextcolor(3);
             _settextposition(6, 7);
             linea_puntos();
