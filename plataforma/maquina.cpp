@@ -25,6 +25,7 @@ void Maquina::sincronizar() {
     anfitrion.esperar_entrada(eventos, 0);
     tomar_eventos();
     ultima_sincronia_ns_ = reloj.tiempo_ns();
+    cadencia.tomar(video, cursor(), puntero(), ultima_sincronia_ns_);
     presentar_si_toca();
 }
 
@@ -34,6 +35,7 @@ void Maquina::esperar_tecla() {
         anfitrion.esperar_entrada(eventos, proxima_imagen_us());
         reloj.reanudar();
         tomar_eventos();
+        cadencia.tomar(video, cursor(), puntero(), reloj.tiempo_ns());
         presentar_si_toca();
     }
     // Clicks made while the program waited for a key are not its clicks.
@@ -45,9 +47,18 @@ void Maquina::dormir_hasta(std::int64_t hasta_us) {
     // A long stretch of drawing with no sync point (the title's slide) is
     // shown as it goes; between two close sync points the screen is half
     // drawn, and waits for the next one.
-    if (reloj.tiempo_ns() - ultima_sincronia_ns_ >= 2 * Cadencia::intervalo_ns) presentar_si_toca();
+    if (reloj.tiempo_ns() - ultima_sincronia_ns_ >= 2 * Cadencia::intervalo_ns)
+        cadencia.tomar(video, cursor(), puntero(), reloj.tiempo_ns());
+    // A frame due meanwhile goes out on time.
+    const std::int64_t plazo = cadencia.plazo_ns();
+    if (plazo != Cadencia::nunca && (plazo + 999) / 1000 < hasta_us) {
+        anfitrion.dormir_hasta(eventos, (plazo + 999) / 1000);
+        if (eventos.cierre_pedido()) salir(0);
+        presentar_si_toca();
+    }
     anfitrion.dormir_hasta(eventos, hasta_us);
     if (eventos.cierre_pedido()) salir(0);
+    presentar_si_toca();
 }
 
 void Maquina::tomar_eventos() {
@@ -89,13 +100,13 @@ Cuadro::Puntero Maquina::puntero() const {
 }
 
 void Maquina::presentar_si_toca() {
-    const std::int64_t t = reloj.tiempo_ns();
-    if (!cadencia.toca(t)) return;
-    if (const Cuadro* c = cadencia.hacer(video, cursor(), puntero(), t)) anfitrion.presentar(*c);
+    if (cadencia.plazo_ns() == Cadencia::nunca) return;
+    const std::int64_t ahora = anfitrion.ahora_us() * 1000;
+    if (ahora >= cadencia.plazo_ns()) anfitrion.presentar(cadencia.entregar(ahora));
 }
 
 std::int64_t Maquina::proxima_imagen_us() const {
-    if (cadencia.cambio(video, cursor(), puntero())) return (cadencia.proximo_ns() + 999) / 1000;
+    if (cadencia.plazo_ns() != Cadencia::nunca) return (cadencia.plazo_ns() + 999) / 1000;
     if (!video.grafico())
         return ((reloj.tiempo_ns() / Cadencia::parpadeo_ns + 1) * Cadencia::parpadeo_ns + 999) /
                1000;

@@ -65,7 +65,7 @@ std::int32_t Reloj::clock() {
         h = a.ahora_us();
         valor = leer();
     }
-    t_ns_ = std::max(t_ns_, h * 1000);
+    alcanzar(h * 1000);
     if (!repetida_ || valor != ultima_) repeticiones_ = 0;
     ultima_ = valor;
     repetida_ = true;
@@ -88,7 +88,7 @@ void Reloj::gastar(std::int64_t ns) {
     const std::int64_t h = a.ahora_us();
     if (velocidad == 0) {
         // No limit: the machine's work takes no time of its own.
-        t_ns_ = std::max(t_ns_, h * 1000);
+        alcanzar(h * 1000);
         return;
     }
     t_ns_ += ns * velocidad_normal / velocidad;
@@ -103,18 +103,21 @@ void Reloj::gastar(std::int64_t ns) {
 // elsewhere) catches up no more than a few ms: it keeps that much behind and
 // lets the rest go, so the host is never flooded with work to catch up.
 void Reloj::no_quedarse_atras(std::int64_t h) {
-    const std::int64_t minimo = (h - atraso_max_us) * 1000;
-    if (t_ns_ < minimo) t_ns_ = minimo;
+    alcanzar((h - atraso_max_us) * 1000);
+}
+
+void Reloj::alcanzar(std::int64_t t_ns) {
+    if (t_ns > t_ns_) t_ns_ = t_ns;
 }
 
 std::int64_t Reloj::ahora_us() {
-    t_ns_ = std::max(t_ns_, m_.anfitrion.ahora_us() * 1000);
+    alcanzar(m_.anfitrion.ahora_us() * 1000);
     return t_ns_ / 1000;
 }
 
 void Reloj::reanudar() {
     repetida_ = false;
-    t_ns_ = std::max(t_ns_, m_.anfitrion.ahora_us() * 1000);
+    alcanzar(m_.anfitrion.ahora_us() * 1000);
 }
 
 }  // namespace plataforma

@@ -9,7 +9,6 @@
 #include "plataforma/fuente_vga.hpp"
 #include "plataforma/maquina.hpp"
 #include "plataforma/sdl/png.hpp"
-#include "pruebas/anfitrion_virtual.hpp"
 #include "pruebas/banco/banco.hpp"
 #include "quimpo/dispositivos/consola.hpp"
 #include "quimpo/dispositivos/grafico.hpp"
@@ -53,7 +52,7 @@ class Raton : public ::testing::Test {
     struct Llamada {
         Registros entrada, salida;
     };
-    prueba::AnfitrionVirtual host;
+    banco::Banco host;
     plataforma::Maquina m{host};
     plataforma::MaquinaActual actual{m};
     std::vector<Llamada> llamadas;
@@ -384,7 +383,7 @@ int instala_y_lee() {
 
 // The top text row of a fresh mode 18 screen with `texto` written by the console.
 plataforma::ImagenRgb con_texto(const std::string& texto) {
-    prueba::AnfitrionVirtual h;
+    banco::Banco h;
     plataforma::Maquina m(h);
     m.grafico.poner_modo(18);
     m.consola.escribir(texto);
