@@ -22,11 +22,12 @@ bool Cadencia::cambio(const Video& v, const Cuadro::Cursor& c, const Cuadro::Pun
            paleta_de(v) != q.paleta;
 }
 
-void Cadencia::tomar(Video& v, const Cuadro::Cursor& c, const Cuadro::Puntero& p,
-                     std::int64_t t_ns) {
+void Cadencia::tomar(Video& v, const Cuadro::Cursor& c, const Cuadro::Puntero& p, std::int64_t t_ns,
+                     bool ultima) {
     hueco_ns_ = std::max(hueco_ns_, t_ns - ultima_ns_);
     ultima_ns_ = t_ns;
-    if (t_ns <= proximo_ns_ && hueco_previo_ns_ > 0 && t_ns + 2 * hueco_previo_ns_ < proximo_ns_)
+    if (!ultima && t_ns <= proximo_ns_ && hueco_previo_ns_ > 0 &&
+        t_ns + 2 * hueco_previo_ns_ < proximo_ns_)
         return;  // another sync point will come before the refresh
     if (t_ns > proximo_ns_) {
         // The refresh has passed. Its frame, when one was kept, waits for the

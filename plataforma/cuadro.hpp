@@ -68,7 +68,10 @@ class Cadencia {
     // these overlays. Kept as the frame of the coming refresh when it
     // changed; after a refresh that got no frame, kept as a late frame, due
     // at once.
-    void tomar(Video& v, const Cuadro::Cursor& c, const Cuadro::Puntero& p, std::int64_t t_ns);
+    // `ultima`: no other sync point comes before the refresh (the program
+    // waits for input), so the screen is kept whatever the stretches.
+    void tomar(Video& v, const Cuadro::Cursor& c, const Cuadro::Puntero& p, std::int64_t t_ns,
+               bool ultima = false);
     // When the frame kept is due (ns on the host's clock); `nunca` when there
     // is none.
     std::int64_t plazo_ns() const { return hay_pendiente_ ? proximo_ns_ : nunca; }

@@ -38,7 +38,7 @@ class Pincel {
         v_.llenar_fila(y, x0, x1, color_);
         escritos_ += x1 - x0 + 1;
     }
-    // Lets the host know that single pixels changed the screen.
+    // Lets the frames know that single pixels changed the screen.
     void terminar() {
         if (sueltos_) v_.tocar();
     }

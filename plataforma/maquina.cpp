@@ -32,11 +32,15 @@ void Maquina::sincronizar() {
 void Maquina::esperar_tecla() {
     sincronizar();
     while (teclado.vacio()) {
+        // The program waits: its screen is whole, and nothing more of it
+        // comes before the next refresh. (A frame due now goes out first;
+        // the screen is then kept for the refresh after it.)
+        presentar_si_toca();
+        cadencia.tomar(video, cursor(), puntero(), reloj.tiempo_ns(), true);
+        presentar_si_toca();
         anfitrion.esperar_entrada(eventos, proxima_imagen_us());
         reloj.reanudar();
         tomar_eventos();
-        cadencia.tomar(video, cursor(), puntero(), reloj.tiempo_ns());
-        presentar_si_toca();
     }
     // Clicks made while the program waited for a key are not its clicks.
     raton.olvidar_clics();
@@ -48,7 +52,7 @@ void Maquina::dormir_hasta(std::int64_t hasta_us) {
     // shown as it goes; between two close sync points the screen is half
     // drawn, and waits for the next one.
     if (reloj.tiempo_ns() - ultima_sincronia_ns_ >= 2 * Cadencia::intervalo_ns)
-        cadencia.tomar(video, cursor(), puntero(), reloj.tiempo_ns());
+        cadencia.tomar(video, cursor(), puntero(), reloj.tiempo_ns(), true);
     // A frame due meanwhile goes out on time.
     const std::int64_t plazo = cadencia.plazo_ns();
     if (plazo != Cadencia::nunca && (plazo + 999) / 1000 < hasta_us) {

@@ -70,7 +70,7 @@ class Video {
         return indice == 0 ? paleta[fondo_] : paleta[indice & 15];
     }
 
-    // Changes whenever the screen changes; the host presents when it moved.
+    // Changes whenever the screen changes; a frame is made when it moved.
     std::uint64_t version() const { return version_; }
     void tocar() { ++version_; }
 

@@ -83,6 +83,36 @@ TEST(Ritmo, UnCuadroEnCadaRefrescoConLasPasadasQueCaben) {
     }
 }
 
+// A wait for a key anywhere in a refresh's interval: the screen as the
+// program left it is shown before the key comes, whatever came before.
+TEST(Ritmo, LaPantallaDeUnaEsperaSeMuestraAntesDeLaTecla) {
+    for (int pasadas = 1; pasadas <= 40; ++pasadas) {
+        SCOPED_TRACE(std::to_string(pasadas) + " steps");
+        banco::Guion g;
+        g.en(60'000, plataforma::Evento::de_caracter('x'));
+        banco::Opciones o;
+        banco::Resultado r;
+        int vistas = -1;
+        o.al_presentar = [&](const plataforma::Cuadro& c) {
+            vistas = int(std::count(c.pixeles.begin(), c.pixeles.begin() + 640, 15));
+        };
+        banco::Banco h(g, o, r);
+        plataforma::Maquina m(h);
+        h.vigilar(m);
+        m.grafico.poner_modo(18);
+        // Steps of about a millisecond, a mouse call each.
+        for (int i = 0; i < pasadas; ++i) {
+            m.video.poner_pixel(i % 640, 0, 15);
+            m.reloj.gastar_dibujo(2000);
+            plataforma::Registros reg{3, 0, 0, 0};
+            m.int33(reg);
+        }
+        EXPECT_EQ(m.consola.getch(), 'x');
+        EXPECT_EQ(vistas, pasadas);
+        EXPECT_EQ(h.ahora_us(), 60'000'000);
+    }
+}
+
 TEST(Ritmo, SinLimiteNoPasaElTiempo) {
     banco::Banco h;
     plataforma::Opciones o;

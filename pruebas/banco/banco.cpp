@@ -154,10 +154,11 @@ void Banco::esperar_entrada(plataforma::ColaEventos& cola, std::int64_t hasta_us
     }
     if (m_ == nullptr)
         throw std::logic_error("the bench types no keys to a machine it does not watch");
-    una_tecla(*m_, cola);
+    una_tecla(*m_, cola, hasta_us);
 }
 
-void Banco::una_tecla(plataforma::Maquina& m, plataforma::ColaEventos& cola) {
+void Banco::una_tecla(plataforma::Maquina& m, plataforma::ColaEventos& cola,
+                      std::int64_t hasta_us) {
     const auto& pasos = guion_.pasos();
     while (paso_ < pasos.size() && tecla_ >= pasos[paso_].teclas.size()) {
         ++paso_;
@@ -173,10 +174,11 @@ void Banco::una_tecla(plataforma::Maquina& m, plataforma::ColaEventos& cola) {
         cola.poner(e);
         return;
     }
-    // No step left: the clock runs on to the next timed event ...
+    // No step left: the clock runs on to the next timed event, or to the
+    // machine's next frame when that comes first ...
     const auto& c = guion_.cronologia();
     if (evento_ < c.size()) {
-        t_us = std::max(t_us, c[evento_].t_us);
+        t_us = std::max(t_us, std::min(c[evento_].t_us, hasta_us));
         cronologia(cola);
         return;
     }
@@ -315,14 +317,18 @@ std::uint32_t color_en(const plataforma::ImagenRgb& p, int fila, int columna) {
 
 std::filesystem::path carpeta_temporal(std::string_view nombre) {
     // ctest runs every test in a process of its own, many at a time: the
-    // folder carries the test's name, so that no two tests share one.
+    // folder carries the test's name, so that no two tests share one. And it
+    // lies beside the test program, so that two builds (another checkout, a
+    // sanitizer build) running the same test at once do not share one either.
     std::string prueba = "fuera";
     if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
         prueba = std::string(info->test_suite_name()) + "." + info->name();
     for (char& ch : prueba)
         if (ch == '/') ch = '_';
-    auto c = std::filesystem::path(::testing::TempDir()) /
-             ("quimpo-" + prueba + "-" + std::string(nombre));
+    std::error_code ec;
+    auto base = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    if (ec || base.empty()) base = std::filesystem::path(::testing::TempDir());
+    auto c = base / "temporal" / ("quimpo-" + prueba + "-" + std::string(nombre));
     std::filesystem::remove_all(c);
     std::filesystem::create_directories(c);
     return c;

@@ -149,7 +149,7 @@ class Banco final : public plataforma::Anfitrion {
     void limite();
     void cronologia(plataforma::ColaEventos& cola);
     void mano(plataforma::Maquina& m);
-    void una_tecla(plataforma::Maquina& m, plataforma::ColaEventos& cola);
+    void una_tecla(plataforma::Maquina& m, plataforma::ColaEventos& cola, std::int64_t hasta_us);
 
     Guion guion_propio_;
     Opciones op_propias_;
