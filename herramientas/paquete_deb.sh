@@ -9,7 +9,7 @@ fuente=$(cd "$(dirname "$0")/.." && pwd)
 carpeta=${1:-$fuente/build-deb}
 cmake -S "$fuente" -B "$carpeta" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
       -DQUIMPO_WERROR=OFF -DCMAKE_INSTALL_BINDIR=games >/dev/null
-cmake --build "$carpeta" -j "$(nproc)" >/dev/null
+cmake --build "$carpeta" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >/dev/null
 rm -rf "$carpeta/paquete"
 (cd "$carpeta" && cpack -G DEB >/dev/null)
 ls "$carpeta"/paquete/quimpo_*.deb

@@ -15,6 +15,7 @@
 
 #include "plataforma/ajustes.hpp"
 #include "plataforma/opciones_programa.hpp"
+#include "plataforma/sdl/ventana_sdl.hpp"
 #include "pruebas/banco/banco.hpp"
 
 namespace {
@@ -345,6 +346,68 @@ TEST(Opciones, LaDocumentacionNombraCadaOpcionYCadaAjuste) {
         // A manual page writes a hyphen as \- and an underscore as is.
         for (std::size_t i; (i = texto.find("\\-")) != std::string::npos;) texto.erase(i, 1);
         for (const auto& n : nombres) EXPECT_NE(texto.find(n), std::string::npos) << n;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The window's size at start, and where the picture lies in it, from the
+// settings and the desktop.
+TEST(Opciones, LaVentanaSegunLaEscalaYElEscritorio) {
+    using plataforma::sdl::rectangulo_imagen;
+    using plataforma::sdl::tamano_inicial;
+    struct Tamano {
+        const char* que;
+        Ajustes ajustes;
+        SDL_Rect util;  // the desktop's usable area; 0 x 0 for none known
+        int w, h;
+    };
+    const Tamano tamanos[] = {
+        {"a large desktop: twice the screen", {}, {0, 0, 1920, 1050}, 1280, 960},
+        {"no desktop known", {}, {0, 0, 0, 0}, 1280, 960},
+        {"a laptop: the largest 4:3 in nine tenths", {}, {0, 0, 1366, 740}, 888, 666},
+        {"a laptop, whole factors", {.escala = entera}, {0, 0, 1366, 740}, 640, 480},
+        {"a big desktop, whole factors", {.escala = entera}, {0, 0, 3840, 2100}, 1280, 960},
+        {"a small screen, whole factors", {.escala = entera}, {0, 0, 600, 400}, 640, 480},
+        {"a scale of 3", {.escala = veces(3)}, {0, 0, 1366, 740}, 1920, 1440},
+        {"the size kept",
+         {.ancho_ventana = 1000, .alto_ventana = 700},
+         {0, 0, 1366, 740},
+         1000,
+         700},
+        {"a scale of 1 over the size kept",
+         {.escala = veces(1), .ancho_ventana = 1000, .alto_ventana = 700},
+         {0, 0, 1366, 740},
+         640,
+         480},
+    };
+    for (const Tamano& c : tamanos) {
+        SCOPED_TRACE(c.que);
+        const SDL_Point t = tamano_inicial(c.ajustes, c.util.w > 0 ? &c.util : nullptr);
+        EXPECT_EQ(t.x, c.w);
+        EXPECT_EQ(t.y, c.h);
+    }
+    struct Imagen {
+        Escala escala;
+        int w, h;
+        SDL_Rect r;
+    };
+    const Imagen imagenes[] = {
+        {ajustada, 1000, 500, {167, 0, 666, 500}},
+        {ajustada, 700, 800, {0, 137, 700, 525}},
+        {entera, 1500, 1000, {110, 20, 1280, 960}},
+        {entera, 1000, 900, {180, 210, 640, 480}},
+        {veces(2), 1300, 1100, {10, 70, 1280, 960}},
+        // Smaller than the screen: the largest fit after all.
+        {entera, 500, 500, {0, 62, 500, 375}},
+    };
+    for (const Imagen& i : imagenes) {
+        const SDL_Rect r = rectangulo_imagen(i.w, i.h, i.escala);
+        EXPECT_TRUE(r.x == i.r.x && r.y == i.r.y && r.w == i.r.w && r.h == i.r.h)
+            << texto_de(i.escala) << " in " << i.w << "x" << i.h << ": " << r.w << "x" << r.h << "+"
+            << r.x << "+" << r.y;
     }
 }
 

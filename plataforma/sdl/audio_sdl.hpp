@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -26,6 +27,12 @@ class AudioSdl {
 
     bool activo() const { return dispositivo_ != 0; }
     void cambio(std::int64_t t_us, double hz);
+    // The machine stopped at `t_us` (a pause), and went on after `hueco_us`.
+    void pausa(std::int64_t t_us);
+    void reanudacion(std::int64_t t_us, std::int64_t hueco_us);
+    // How loud the stream plays, in percent (0 for mute). The game's sound
+    // and timing are the same at any volume.
+    void volumen(int por_ciento) { volumen_.store(por_ciento); }
 
   private:
     static void SDLCALL llamada(void* datos, Uint8* flujo, int bytes);
@@ -34,6 +41,7 @@ class AudioSdl {
     Sintetizador sintetizador_{muestras_por_segundo, latencia_us};
     bool subsistema_ = false;
     SDL_AudioDeviceID dispositivo_ = 0;
+    std::atomic<int> volumen_{100};
 };
 
 }  // namespace plataforma::sdl

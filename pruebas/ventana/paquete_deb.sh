@@ -12,7 +12,7 @@ trap 'terminar; rm -rf "$RAIZ"' EXIT
 
 version=$(sed -n 's/^project(quimpo VERSION \([0-9.]*\).*/\1/p' "$FUENTE/CMakeLists.txt")
 [ -n "$version" ] || fallo "no version in CMakeLists.txt"
-deb=$(bash "$FUENTE/herramientas/paquete_deb.sh" "$CONSTRUCCION/paquete-deb" | tail -1) ||
+deb=$(CMAKE_BUILD_PARALLEL_LEVEL=4 bash "$FUENTE/herramientas/paquete_deb.sh" "$CONSTRUCCION/paquete-deb" | tail -1) ||
     fallo "herramientas/paquete_deb.sh failed"
 [ "$(basename "$deb")" = "quimpo_${version}_$(dpkg --print-architecture).deb" ] ||
     fallo "the package is named $(basename "$deb")"
