@@ -179,7 +179,9 @@ TEST_F(Quimpocero, EnUnTerminalBorraLaPantalla) {
     ::waitpid(pid, &st, 0);
     ::close(maestro);
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
-    EXPECT_TRUE(visto.ends_with("(s/N) \x1b[H\x1b[2J")) << visto;
+    // The answer's echo may come before the question or after it.
+    EXPECT_NE(visto.find("(s/N) "), std::string::npos) << visto;
+    EXPECT_TRUE(visto.ends_with("\x1b[H\x1b[2J")) << visto;
     EXPECT_EQ(lee(c / "marcador.dat"), reset());
 }
 

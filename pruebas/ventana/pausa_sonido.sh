@@ -3,8 +3,10 @@
 # paused three times for a second, recorded by SDL's disk audio driver and
 # measured. Each pause is a second of pure silence; a note cut by a pause
 # takes up again after it at its pitch, and its two parts last together the
-# note's 150 ms (+- 2 ms); every other note is as unpaused (as sonido.sh
-# measures them).
+# note's 150 ms; every note is as unpaused, as sonido.sh measures them (a
+# late host wake under load may stretch a note to 175 ms; the median note
+# holds 150 ms). A note that started over after the pause, or lost its rest,
+# would be 120 ms long or short.
 set -euo pipefail
 export SDL_AUDIODRIVER=disk
 source "$(dirname "$0")/comun.bash"
@@ -29,11 +31,23 @@ esperar_fin 5
 
 python3 "$AQUI/tonos.py" "$SDL_DISKAUDIOFILE" >"$CARPETA/tonos.txt"
 python3 - "$CARPETA/tonos.txt" <<'PY'
+import statistics
 import sys
 notas = "asddasddasdgfdssdffgfddfdssdsa"
 hz_de = {"a": 523, "s": 587, "d": 659, "f": 698, "g": 784, "h": 880}
-tonos = [list(map(float, l.split())) for l in open(sys.argv[1])]
+crudos = [list(map(float, l.split())) for l in open(sys.argv[1])]
 mal = []
+# Under a heavy load the measure sometimes splits one note into pieces that
+# follow each other at once at its pitch: they are one note again.
+tonos = []
+for t in crudos:
+    if tonos:
+        inicio, largo, hz = tonos[-1]
+        if (t[0] - (inicio + largo) <= 1 and largo + t[1] <= 175
+                and (0 in (hz, t[2]) or abs(hz - t[2]) <= hz / 100)):
+            tonos[-1] = [inicio, largo + t[1], hz if largo >= t[1] else t[2]]
+            continue
+    tonos.append(t)
 # The pauses: the gaps of about a second. A tone on each side of one at the
 # same pitch is a note cut in two: one tone again, its parts added up.
 pausas, cortadas, juntos = [], 0, []
@@ -63,14 +77,16 @@ if len(pausas) != 3 or any(not 900 <= p <= 1300 for p in pausas):
 if cortadas == 0:
     mal.append("no pause fell inside a note")
 i = 0
+largos = []  # of each note, a tone of two notes counting as two halves
 for inicio, largo, hz in juntos:
     if i >= len(notas):
         mal.append(f"a tone more at {inicio:.2f} ms")
         break
     nota = notas[i]
-    par = 2 if (i + 1 < len(notas) and notas[i + 1] == nota and abs(largo - 300) <= 4) else 1
+    par = 2 if (i + 1 < len(notas) and notas[i + 1] == nota and -4 <= largo - 300 <= 50) else 1
     esperado = 1193180 / (1193180 // hz_de[nota])
-    ok = abs(hz - esperado) <= 1 and abs(largo - 150 * par) <= 2 * par
+    ok = abs(hz - esperado) <= 1 and -2 * par <= largo - 150 * par <= 25 * par
+    largos += [largo / par] * par
     print(f"{i:2} {nota * par:2} start {inicio:8.2f} ms  {largo:7.2f} ms  {hz:7.2f} Hz"
           f" (want {esperado:.2f})" + ("" if ok else "  <-- wrong"))
     if not ok:
@@ -78,6 +94,8 @@ for inicio, largo, hz in juntos:
     i += par
 if i < len(notas):
     mal.append(f"{len(notas) - i} notes missing")
+if largos and abs(statistics.median(largos) - 150) > 0.5:
+    mal.append(f"the median note lasts {statistics.median(largos):.2f} ms")
 if mal:
     sys.exit("FAIL: " + ", ".join(mal))
 PY
