@@ -98,8 +98,12 @@ for j in 1 2 3; do hay_icono $((460 + 40 * j)) || fallo "life icon $j missing be
 sleep 5
 captura
 [ "$(diferencia "$FOTO" "$antes")" = 0 ] || fallo "the screen changed during the pause"
-tecla F10
-captura
+# F10 and F12 in one go: the screenshot is the first frame after the pause
+# (a key of its own would come some ms, so some passes, later).
+ULTIMA_CAPTURA=$((ULTIMA_CAPTURA + 1))
+FOTO=$(printf '%s/quimpo-%04d.png' "$CARPETA" "$ULTIMA_CAPTURA")
+xdotool key --window "$VENTANA" F10 F12
+for _ in $(seq 100); do [ -s "$FOTO" ] && identify "$FOTO" >/dev/null 2>&1 && break; sleep 0.05; done
 read -r xc yc < <(cara) || fallo "no face after the pause"
 es_aviso && fallo "a life was lost over the pause"
 for j in 1 2 3; do hay_icono $((460 + 40 * j)) || fallo "life icon $j gone after the pause"; done
