@@ -10,7 +10,6 @@
 #include "comun/marcador_dat.hpp"
 #include "plataforma/disco.hpp"
 #include "plataforma/terminal.hpp"
-#include "quimpocero/seguridad.hpp"
 
 namespace quimpocero {
 
@@ -61,7 +60,6 @@ int main() {
 
 }  // namespace quimpocero
 
-int main(int argc, char** argv) {
-    if (const auto fin = quimpocero::antes_de_vaciar(argc, argv)) return *fin;
+int main() {
     return quimpocero::main();
 }
