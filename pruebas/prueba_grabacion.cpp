@@ -3,10 +3,14 @@
 // with one reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "plataforma/cinta.hpp"
 #include "plataforma/grabacion.hpp"
 
 namespace {
@@ -312,3 +316,217 @@ TEST(Grabacion, TheCrcIsZlibs) {
 }
 
 }  // namespace
+
+// ---- the tape: a run recorded and played back --------------------------------------
+
+namespace cinta {
+
+using plataforma::Cinta;
+using plataforma::Desacuerdo;
+
+// A small machine that visits the tape's points as the emulated PC does: work
+// costs machine time, input is taken at sync points, time jumps to the host's
+// clock when the host stalls, the program waits for keys. What it does depends
+// on its input and its time; its "screen" is a hash of all it saw.
+struct Corrida {
+    std::vector<std::string> traza;  // what the program saw, in order
+    std::uint32_t pantalla = 0;
+    std::int64_t t_ns = 0;
+    int estado = -1;
+};
+
+// `anfitrion(t_ns)` is the host: the events it posts at a sync point and the
+// clock it reads (its clock is ignored in a replay, its events too).
+struct Anfitrion {
+    std::uint64_t semilla;
+    std::uint64_t siguiente() {
+        semilla = semilla * 6364136223846793005ull + 1442695040888963407ull;
+        return semilla >> 33;
+    }
+};
+
+Corrida correr(Cinta& c, Anfitrion h) {
+    Corrida k;
+    auto vio = [&](const std::string& s) {
+        k.traza.push_back(s + " @" + std::to_string(k.t_ns));
+        k.pantalla = plataforma::crc32({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()},
+                                       k.pantalla);
+    };
+    // Input taken during a wait reaches the program when the wait is over.
+    std::vector<Registro> en_espera;
+    auto ver = [&](const Registro& e) {
+        vio("ev" + std::to_string(int(e.tipo)) + ":" + std::to_string(e.x) + "," +
+            std::to_string(e.y) + "," + std::to_string(e.boton) + "," +
+            std::to_string(int(e.caracter)));
+    };
+    auto tomar = [&] {
+        std::vector<Registro> ev;
+        const auto n = h.siguiente() % 8;
+        if (n == 0) ev.push_back(puntero(0, int(h.siguiente() % 640), int(h.siguiente() % 480)));
+        if (n == 1) ev.push_back(boton(0, 0, h.siguiente() % 2));
+        if (n == 2) ev.push_back(tecla(0, 0x1E, U'a'));
+        c.entrada(k.t_ns, ev);
+        if (c.en_espera())
+            en_espera.insert(en_espera.end(), ev.begin(), ev.end());
+        else
+            for (const auto& e : ev) ver(e);
+        return ev;
+    };
+    int teclas = 0;
+    while (k.t_ns < 5'000'000'000) {
+        // Work of a length that depends on what was seen; sometimes none.
+        k.t_ns += std::int64_t(k.pantalla % 3) * 333'333;
+        if (k.pantalla % 5 == 0) c.altavoz(k.t_ns / 1000, 440.0 + k.pantalla % 100);
+        for (const auto& e : tomar())
+            if (e.tipo == Tipo::tecla) ++teclas;
+        // The host stalls now and then.
+        k.t_ns = c.salto(k.t_ns, k.t_ns + (h.siguiente() % 20 == 0 ? 15'000'000 : -1000));
+        if (c.suma_toca(k.t_ns)) c.suma(k.t_ns, k.pantalla);
+        if (c.acabada(k.t_ns)) {
+            k.estado = c.estado_final();
+            return k;
+        }
+        if (c.desacuerdo()) return k;
+        if (teclas >= 3) {
+            // A wait for a key: the host wakes several times, with input or not.
+            teclas = 0;
+            c.espera_empieza(k.t_ns, k.pantalla);
+            bool tecla_llego = false;
+            while (!tecla_llego) {
+                k.t_ns = c.salto(k.t_ns, k.t_ns + 16'000'000);
+                for (const auto& e : tomar()) tecla_llego |= e.tipo == Tipo::tecla;
+                if (c.acabada(k.t_ns)) {
+                    k.estado = c.estado_final();
+                    return k;
+                }
+                if (c.desacuerdo()) return k;
+            }
+            k.t_ns = c.espera_acaba(c.salto(k.t_ns, k.t_ns + 1'000'000));
+            vio("waited");
+            for (const auto& e : en_espera) ver(e);
+            en_espera.clear();
+        }
+    }
+    k.estado = int(k.pantalla % 7);
+    return k;
+}
+
+struct Grabada {
+    Corrida corrida;
+    Bytes bytes;
+};
+
+Grabada grabar(std::uint64_t semilla) {
+    Grabada g;
+    g::Escritor e({.version_programa = "prueba"}, [&](std::span<const std::uint8_t> b) {
+        g.bytes.insert(g.bytes.end(), b.begin(), b.end());
+        return true;
+    });
+    Cinta c(std::move(e));
+    g.corrida = correr(c, {semilla});
+    c.terminar(g.corrida.estado, g.corrida.t_ns);
+    return g;
+}
+
+Corrida reproducir(const Bytes& b, Cinta** salida = nullptr) {
+    std::string error;
+    auto leida = leer(b, error);
+    EXPECT_TRUE(leida) << error;
+    static std::optional<Cinta> c;
+    c.emplace(std::move(*leida));
+    if (salida) *salida = &*c;
+    // Another host: other events, another clock. None of it may count.
+    return correr(*c, {12345});
+}
+
+TEST(Cinta, ARunPlayedBackSeesTheSameAtTheSameTimes) {
+    for (std::uint64_t semilla : {1, 2, 3, 99}) {
+        SCOPED_TRACE(semilla);
+        const Grabada g = grabar(semilla);
+        ASSERT_GT(g.corrida.traza.size(), 100u);
+        Cinta* c = nullptr;
+        const Corrida r = reproducir(g.bytes, &c);
+        EXPECT_FALSE(c->desacuerdo()) << c->desacuerdo()->texto();
+        EXPECT_EQ(r.traza, g.corrida.traza);
+        EXPECT_EQ(r.t_ns, g.corrida.t_ns);
+        EXPECT_EQ(r.estado, g.corrida.estado);
+    }
+}
+
+TEST(Cinta, AnInterruptedRecordingPlaysToWhereItWasCut) {
+    std::vector<std::size_t> trozos;
+    Grabada g;
+    g::Escritor e({.version_programa = "prueba"}, [&](std::span<const std::uint8_t> b) {
+        g.bytes.insert(g.bytes.end(), b.begin(), b.end());
+        trozos.push_back(g.bytes.size());
+        return true;
+    });
+    Cinta grabadora(std::move(e));
+    g.corrida = correr(grabadora, {7});
+    ASSERT_GT(trozos.size(), 4u);
+    const Bytes cortada(g.bytes.begin(),
+                        g.bytes.begin() + std::ptrdiff_t(trozos[trozos.size() / 2]));
+    Cinta* c = nullptr;
+    const Corrida r = reproducir(cortada, &c);
+    EXPECT_FALSE(c->desacuerdo()) << c->desacuerdo()->texto();
+    EXPECT_TRUE(c->interrumpida());
+    EXPECT_EQ(r.estado, 0);
+    ASSERT_LT(r.traza.size(), g.corrida.traza.size());
+    EXPECT_TRUE(std::equal(r.traza.begin(), r.traza.end(), g.corrida.traza.begin()));
+}
+
+TEST(Cinta, AReplayThatPartsFromItsRecordingSaysWhereAndHow) {
+    const Grabada g = grabar(5);
+    std::string error;
+    const auto leida = leer(g.bytes, error);
+    ASSERT_TRUE(leida) << error;
+    // Write the recording again with one record changed.
+    auto cambiada = [&](auto cambio) {
+        auto copia = *leida;
+        cambio(copia.registros);
+        Bytes b;
+        g::Escritor e(copia.cabecera, [&](std::span<const std::uint8_t> x) {
+            b.insert(b.end(), x.begin(), x.end());
+            return true;
+        });
+        for (const auto& r : copia.registros) e.poner(r);
+        e.terminar(*copia.estado, copia.fin_us);
+        return b;
+    };
+    auto primera = [](std::vector<Registro>& rs, Tipo t) -> Registro& {
+        return *std::find_if(rs.begin() + std::ptrdiff_t(rs.size() / 3), rs.end(),
+                             [&](const Registro& r) { return r.tipo == t; });
+    };
+    struct Caso {
+        const char* que;
+        std::function<void(std::vector<Registro>&)> cambio;
+        Desacuerdo::Clase clase;
+    };
+    const Caso casos[] = {
+        {"a screen checksum", [&](auto& rs) { primera(rs, Tipo::suma).pantalla ^= 1; },
+         Desacuerdo::Clase::pantalla},
+        {"a sound checksum", [&](auto& rs) { primera(rs, Tipo::suma).sonido ^= 1; },
+         Desacuerdo::Clase::sonido},
+        {"a key taken later", [&](auto& rs) { primera(rs, Tipo::tecla).vez += 1; },
+         Desacuerdo::Clase::curso},
+        {"a checksum missing",
+         [&](auto& rs) { rs.erase(rs.begin() + (&primera(rs, Tipo::suma) - rs.data())); },
+         Desacuerdo::Clase::curso},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.que);
+        Cinta* cinta = nullptr;
+        reproducir(cambiada(c.cambio), &cinta);
+        ASSERT_TRUE(cinta->desacuerdo());
+        EXPECT_EQ(cinta->desacuerdo()->clase, c.clase) << cinta->desacuerdo()->texto();
+    }
+}
+
+TEST(Cinta, ADifferenceIsOneLineWithTheMachineTime) {
+    EXPECT_EQ((Desacuerdo{12'345'678, Desacuerdo::Clase::pantalla}.texto()),
+              "machine time 12.345678 s: the screen differs from the recording");
+    EXPECT_EQ((Desacuerdo{5, Desacuerdo::Clase::sonido}.texto()),
+              "machine time 0.000005 s: the sound differs from the recording");
+}
+
+}  // namespace cinta
