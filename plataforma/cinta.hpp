@@ -24,6 +24,9 @@
 
 namespace plataforma {
 
+// The exit status of a replay that parted from its recording.
+inline constexpr int estado_desacuerdo = 3;
+
 // Where a replay first parted from its recording.
 struct Desacuerdo {
     enum class Clase : std::uint8_t {

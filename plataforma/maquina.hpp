@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 #include "plataforma/anfitrion.hpp"
 #include "plataforma/consola.hpp"
@@ -32,6 +33,8 @@ struct Opciones {
     int velocidad = 100;                  // percent of the default pace; 0 = no limit
 };
 
+class Cinta;
+
 class Maquina {
   public:
     Maquina(Anfitrion& anfitrion, Opciones opciones = {});
@@ -51,17 +54,30 @@ class Maquina {
     Temporizador temporizador;
     Reloj reloj;
 
+    // The run's recording or replay, when there is one (not owned).
+    Cinta* cinta = nullptr;
+    // The final score of each match, as the program tells it when one ends.
+    std::vector<int> puntuaciones;
+
     // The machine's doors, as the program's device layer reaches them.
     void int33(Registros& r) { raton.interrupcion(r); }
     void outp(std::uint16_t puerto, std::uint8_t valor) { temporizador.salida(puerto, valor); }
     std::uint8_t inp(std::uint16_t puerto) { return temporizador.entrada(puerto); }
 
     // A sync point: the host takes its events and presents when due.
-    void sincronizar() { anfitrion.sincronizar(*this); }
+    void sincronizar();
     // Blocks until the keyboard buffer holds a key.
     void esperar_tecla();
 
     [[noreturn]] void salir(int estado) { throw FinPrograma{estado}; }
+
+    // The checksum of the screen as it is now (contents and colours).
+    std::uint32_t suma_pantalla() const;
+
+  private:
+    // The tape's checks at a sync point: a checksum when one is due; a replay
+    // that has parted from its recording, or come to its end, ends the run.
+    void revisar_cinta();
 };
 
 // The machine of the program that is running. Only valid inside MaquinaActual.

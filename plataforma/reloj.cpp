@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "plataforma/cinta.hpp"
 #include "plataforma/maquina.hpp"
 
 namespace plataforma {
@@ -47,26 +48,33 @@ std::int32_t Reloj::clock() {
     Anfitrion& a = m_.anfitrion;
     // Reading the clock, the program sees the wall: let the host catch up with
     // the work the machine has done, and take up the time the host has spent.
-    std::int64_t h = a.ahora_us();
-    if (t_ns_ / 1000 > h) {
-        a.dormir_hasta(m_, t_ns_ / 1000);
-        h = a.ahora_us();
-    }
-    auto leer = [&] { return static_cast<std::int32_t>((h - inicio_us_) / 1000); };
+    if (t_ns_ / 1000 > a.ahora_us()) a.dormir_hasta(m_, t_ns_ / 1000);
+    tomar_hora_si_adelantado();
+    auto leer = [&] { return static_cast<std::int32_t>((t_ns_ / 1000 - inicio_us_) / 1000); };
     std::int32_t valor = leer();
     if (repetida_ && valor == ultima_ && ++repeticiones_ >= 2) {
         // A busy wait: nothing will change before the next tick, so let the
         // host keep its window alive and sleep until then.
         m_.sincronizar();
-        a.dormir_hasta(m_, inicio_us_ + (std::int64_t{valor} + 1) * 1000);
-        h = a.ahora_us();
+        const std::int64_t tic_us = inicio_us_ + (std::int64_t{valor} + 1) * 1000;
+        a.dormir_hasta(m_, tic_us);
+        t_ns_ = std::max(t_ns_, tic_us * 1000);
+        tomar_hora_si_adelantado();
         valor = leer();
     }
-    t_ns_ = std::max(t_ns_, h * 1000);
     if (!repetida_ || valor != ultima_) repeticiones_ = 0;
     ultima_ = valor;
     repetida_ = true;
     return valor;
+}
+
+// The host's clock is a whole tick or more ahead (time the host spent that
+// the machine did not see): the machine takes it up. Less than that is the
+// host's sleeps running over by a little, which the machine's own pace
+// takes up without a jump.
+void Reloj::tomar_hora_si_adelantado() {
+    const std::int64_t h = m_.anfitrion.ahora_us() * 1000;
+    tomar_hora(h - t_ns_ >= 1'000'000 ? h : t_ns_);
 }
 
 void Reloj::gastar_dibujo(std::int64_t pixeles) {
@@ -85,33 +93,45 @@ void Reloj::gastar(std::int64_t ns) {
     const std::int64_t h = a.ahora_us();
     if (velocidad == 0) {
         // No limit: the machine's work takes no time of its own.
-        t_ns_ = std::max(t_ns_, h * 1000);
+        tomar_hora(h * 1000);
         return;
     }
     t_ns_ += ns * velocidad_normal / velocidad;
     const std::int64_t t = t_ns_ / 1000;
-    if (t > h + adelanto_max_us)
+    std::int64_t h_tras = h;
+    if (t > h + adelanto_max_us) {
         a.dormir_hasta(m_, t);
-    else
-        no_quedarse_atras(h);
+        h_tras = a.ahora_us();
+    }
+    no_quedarse_atras(h_tras);
 }
 
 // A machine that has fallen behind the host (a slow host, or time spent
 // elsewhere) catches up no more than a few ms: it keeps that much behind and
 // lets the rest go, so the host is never flooded with work to catch up.
 void Reloj::no_quedarse_atras(std::int64_t h) {
-    const std::int64_t minimo = (h - atraso_max_us) * 1000;
-    if (t_ns_ < minimo) t_ns_ = minimo;
+    tomar_hora((h - atraso_max_us) * 1000);
 }
 
 std::int64_t Reloj::ahora_us() {
-    t_ns_ = std::max(t_ns_, m_.anfitrion.ahora_us() * 1000);
+    tomar_hora_si_adelantado();
     return t_ns_ / 1000;
 }
 
 void Reloj::reanudar() {
     repetida_ = false;
-    t_ns_ = std::max(t_ns_, m_.anfitrion.ahora_us() * 1000);
+    tomar_hora(m_.anfitrion.ahora_us() * 1000);
+}
+
+// The one place where the host's clock moves machine time: a recording writes
+// the jump down, a replay takes it from its recording and not from the host.
+void Reloj::tomar_hora(std::int64_t anfitrion_ns) {
+    if (m_.cinta == nullptr) {
+        t_ns_ = std::max(t_ns_, anfitrion_ns);
+        return;
+    }
+    const std::int64_t inicio_ns = inicio_us_ * 1000;
+    t_ns_ = inicio_ns + m_.cinta->salto(t_ns_ - inicio_ns, anfitrion_ns - inicio_ns);
 }
 
 }  // namespace plataforma
