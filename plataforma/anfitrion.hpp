@@ -1,46 +1,40 @@
-// The host: whatever shows the emulated PC to a person (a window) or to a test
-// (the bench). The machine calls down into it at its sync points; the host
-// calls back up only to hand over input (keys into the keyboard buffer).
+// The host: whatever shows the emulated PC to a person (a window, a browser
+// page) or to a test (the bench). The line between the two is narrow: input
+// goes up as events into the machine's queue, frames and speaker changes come
+// down, and time is the host's clock. A host never looks into the machine's
+// devices; it knows the machine only through these calls.
 #pragma once
 
 #include <cstdint>
 
+#include "plataforma/cuadro.hpp"
+#include "plataforma/eventos.hpp"
+
 namespace plataforma {
-
-class Maquina;
-
-// The pointing device as the host sees it, already mapped onto the pixels of
-// the current video mode (the host knows where the picture lies in its window).
-struct EstadoPuntero {
-    int x = 0;             // 0 .. ancho-1 of the current mode
-    int y = 0;             // 0 .. alto-1
-    unsigned botones = 0;  // bit 0 left, bit 1 right, bit 2 middle
-};
 
 class Anfitrion {
   public:
     virtual ~Anfitrion() = default;
 
     // Microseconds on the host's monotonic clock (the bench's is virtual).
+    // Machine time follows it.
     virtual std::int64_t ahora_us() = 0;
 
-    // The machine has nothing to do until `hasta_us` on the host's clock: the
-    // real host sleeps (keeping its window alive), the bench moves its clock on.
-    virtual void dormir_hasta(Maquina& m, std::int64_t hasta_us) = 0;
+    // The machine's work is ahead of the clock and it has nothing to do until
+    // `hasta_us`: sleep until then. Input that arrives meanwhile goes into
+    // `cola` (the machine takes it at its next sync point).
+    virtual void dormir_hasta(ColaEventos& cola, std::int64_t hasta_us) = 0;
 
-    // A sync point: take the host's pending events (keys go into the machine's
-    // keyboard buffer) and present the screen if it changed and a refresh is due.
-    virtual void sincronizar(Maquina& m) = 0;
+    // The machine waits for input: post what is pending into `cola`, and
+    // unless something was posted, wait for more until `hasta_us` (when the
+    // machine has a frame to show). A time already past only collects what
+    // is pending: every sync point asks so, and it must be cheap. The bench
+    // types its script's next key here when the time is still to come.
+    virtual void esperar_entrada(ColaEventos& cola, std::int64_t hasta_us) = 0;
 
-    // The program waits for a key and the keyboard buffer is empty: block until
-    // input arrives (and put it into the keyboard buffer). The bench delivers its
-    // next scripted input, or fails the run when its script has none left.
-    virtual void esperar_tecla(Maquina& m) = 0;
-
-    // The pointing device's live state. Hosts without one report a still pointer.
-    virtual EstadoPuntero puntero(const Maquina&) { return {}; }
-    // Number of buttons of the host's pointing device; 0 when there is none.
-    virtual int botones_puntero() const { return 3; }
+    // A frame, to be shown now. Every frame is shown: its changes are against
+    // the frame before.
+    virtual void presentar(const Cuadro&) {}
 
     // The PC speaker changed at machine time `t_us`: it now sounds `hz` (0 =
     // silent).

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cassert>
+#include <climits>
 
 #include "plataforma/cinta.hpp"
 
@@ -24,18 +25,28 @@ Maquina::Maquina(Anfitrion& a, Opciones o)
 }
 
 void Maquina::sincronizar() {
-    anfitrion.sincronizar(*this);
+    anfitrion.esperar_entrada(eventos, 0);
+    tomar_eventos();
+    ultima_sincronia_ns_ = reloj.tiempo_ns();
     if (cinta) revisar_cinta();
+    presentar_si_toca();
 }
 
 void Maquina::esperar_tecla() {
     sincronizar();
     const bool espera = teclado.vacio();
     if (espera && cinta) cinta->espera_empieza(reloj.desde_inicio_ns(), suma_pantalla());
+    // A replay's wait has its input at once: nothing to wait for.
+    const bool reproduce = cinta && cinta->reproduce();
     while (teclado.vacio()) {
-        anfitrion.esperar_tecla(*this);
+        anfitrion.esperar_entrada(eventos, reproduce ? 0 : proxima_imagen_us());
+        reloj.reanudar();
+        tomar_eventos();
         if (cinta) revisar_cinta();
+        presentar_si_toca();
     }
+    // Clicks made while the program waited for a key are not its clicks.
+    raton.olvidar_clics();
     reloj.reanudar();
     if (espera && cinta) reloj.seguir_en(cinta->espera_acaba(reloj.desde_inicio_ns()));
 }
@@ -51,6 +62,122 @@ std::uint32_t Maquina::suma_pantalla() const {
     std::array<std::uint32_t, 16> colores;
     for (int i = 0; i < 16; ++i) colores[std::size_t(i)] = video.rgb(std::uint8_t(i));
     return plataforma::suma_pantalla(video.pixeles(), colores);
+}
+
+void Maquina::dormir_hasta(std::int64_t hasta_us) {
+    // A long stretch of drawing with no sync point (the title's slide) is
+    // shown as it goes; between two close sync points the screen is half
+    // drawn, and waits for the next one.
+    if (reloj.tiempo_ns() - ultima_sincronia_ns_ >= 2 * Cadencia::intervalo_ns) presentar_si_toca();
+    anfitrion.dormir_hasta(eventos, hasta_us);
+    if (eventos.cierre_pedido()) salir(0);
+}
+
+void Maquina::tomar_eventos() {
+    if (cinta) {
+        // Recording, what the host posted is written down; replaying, it is
+        // dropped (Escape ends the replay) and the recording's input is taken.
+        tomados_.clear();
+        while (!eventos.vacia()) {
+            const Evento e = eventos.sacar();
+            if (!cinta->reproduce())
+                tomados_.push_back(registro_de(e));
+            else if (e.tipo == Evento::Tipo::tecla &&
+                     e.exploracion == tecla_especial(Especial::escape).exploracion)
+                salir(0);
+        }
+        cinta->entrada(reloj.desde_inicio_ns(), tomados_);
+        for (const auto& r : tomados_) actuar(evento_de(r));
+    } else {
+        while (!eventos.vacia()) actuar(eventos.sacar());
+    }
+    if (eventos.cierre_pedido()) salir(0);
+}
+
+void Maquina::actuar(const Evento& e) {
+    switch (e.tipo) {
+        case Evento::Tipo::tecla:
+            if (auto t = tecla_de(e.exploracion, e.caracter)) teclado.poner(*t);
+            break;
+        case Evento::Tipo::movimiento:
+            raton.mover(e.x, e.y);
+            break;
+        case Evento::Tipo::boton_abajo:
+        case Evento::Tipo::boton_arriba:
+            raton.boton(e.boton, e.tipo == Evento::Tipo::boton_abajo);
+            break;
+    }
+}
+
+grabacion::Registro registro_de(const Evento& e) {
+    using grabacion::Tipo;
+    grabacion::Registro r;
+    switch (e.tipo) {
+        case Evento::Tipo::tecla:
+            r.tipo = Tipo::tecla;
+            break;
+        case Evento::Tipo::movimiento:
+            r.tipo = Tipo::puntero;
+            break;
+        case Evento::Tipo::boton_abajo:
+            r.tipo = Tipo::boton_abajo;
+            break;
+        case Evento::Tipo::boton_arriba:
+            r.tipo = Tipo::boton_arriba;
+            break;
+    }
+    r.exploracion = e.exploracion;
+    r.caracter = e.caracter;
+    r.x = e.x, r.y = e.y;
+    r.boton = e.boton;
+    return r;
+}
+
+Evento evento_de(const grabacion::Registro& r) {
+    using grabacion::Tipo;
+    Evento e;
+    e.tipo = r.tipo == Tipo::puntero        ? Evento::Tipo::movimiento
+             : r.tipo == Tipo::boton_abajo  ? Evento::Tipo::boton_abajo
+             : r.tipo == Tipo::boton_arriba ? Evento::Tipo::boton_arriba
+                                            : Evento::Tipo::tecla;
+    e.exploracion = r.exploracion;
+    e.caracter = r.caracter;
+    e.x = r.x, e.y = r.y;
+    e.boton = r.boton;
+    return e;
+}
+
+Cuadro::Cursor Maquina::cursor() const {
+    Cuadro::Cursor c;
+    if (video.grafico()) return c;
+    c.visible = true;
+    c.encendido = (reloj.tiempo_ns() / Cadencia::parpadeo_ns) % 2 == 0;
+    c.fila = consola.fila();
+    c.columna = consola.columna();
+    return c;
+}
+
+Cuadro::Puntero Maquina::puntero() const {
+    Cuadro::Puntero p;
+    if (!raton.instalado() || raton.visibilidad() < 0) return p;
+    p.visible = true;
+    p.x = raton.x_anfitrion();
+    p.y = raton.y_anfitrion();
+    return p;
+}
+
+void Maquina::presentar_si_toca() {
+    const std::int64_t t = reloj.tiempo_ns();
+    if (!cadencia.toca(t)) return;
+    if (const Cuadro* c = cadencia.hacer(video, cursor(), puntero(), t)) anfitrion.presentar(*c);
+}
+
+std::int64_t Maquina::proxima_imagen_us() const {
+    if (cadencia.cambio(video, cursor(), puntero())) return (cadencia.proximo_ns() + 999) / 1000;
+    if (!video.grafico())
+        return ((reloj.tiempo_ns() / Cadencia::parpadeo_ns + 1) * Cadencia::parpadeo_ns + 999) /
+               1000;
+    return INT64_MAX;
 }
 
 Maquina& maquina() {

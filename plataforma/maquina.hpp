@@ -9,6 +9,9 @@
 
 #include "plataforma/anfitrion.hpp"
 #include "plataforma/consola.hpp"
+#include "plataforma/cuadro.hpp"
+#include "plataforma/eventos.hpp"
+#include "plataforma/grabacion.hpp"
 #include "plataforma/grafico.hpp"
 #include "plataforma/interprete.hpp"
 #include "plataforma/monton.hpp"
@@ -31,9 +34,14 @@ struct Opciones {
     bool raton = true;                    // a mouse driver is installed
     bool fallar_restauracion = false;     // _setvideomode(-1) reports failure
     int velocidad = 100;                  // percent of the default pace; 0 = no limit
+    int botones_raton = 3;                // buttons of the mouse behind the driver; 0 = none
 };
 
 class Cinta;
+
+// An event as a recording holds it, and back.
+grabacion::Registro registro_de(const Evento& e);
+Evento evento_de(const grabacion::Registro& r);
 
 class Maquina {
   public:
@@ -54,6 +62,10 @@ class Maquina {
     Temporizador temporizador;
     Reloj reloj;
 
+    // The host's input, waiting for the next sync point.
+    ColaEventos eventos;
+    // When the next frame is due, and the last one handed out.
+    Cadencia cadencia;
     // The run's recording or replay, when there is one (not owned).
     Cinta* cinta = nullptr;
     // The final score of each match, as the program tells it when one ends.
@@ -64,10 +76,15 @@ class Maquina {
     void outp(std::uint16_t puerto, std::uint8_t valor) { temporizador.salida(puerto, valor); }
     std::uint8_t inp(std::uint16_t puerto) { return temporizador.entrada(puerto); }
 
-    // A sync point: the host takes its events and presents when due.
+    // A sync point: the program is between two steps of its work, its screen
+    // whole. The host's pending input is taken, and a frame goes out when one
+    // is due.
     void sincronizar();
-    // Blocks until the keyboard buffer holds a key.
+    // Blocks until the keyboard buffer holds a key (frames go on meanwhile:
+    // the cursor blinks, the pointer moves).
     void esperar_tecla();
+    // The machine's work is ahead of the host's clock: sleep until `hasta_us`.
+    void dormir_hasta(std::int64_t hasta_us);
 
     [[noreturn]] void salir(int estado) { throw FinPrograma{estado}; }
 
@@ -75,6 +92,21 @@ class Maquina {
     std::uint32_t suma_pantalla() const;
 
   private:
+    // The one place where input enters the machine: every event the host has
+    // posted goes to its device, at the machine's time now.
+    void tomar_eventos();
+    // An event's device acts on it.
+    void actuar(const Evento& e);
+    void presentar_si_toca();
+    // When the screen wants the host again during a wait for input (a frame
+    // due, the cursor's next blink), on the host's clock; INT64_MAX for never.
+    std::int64_t proxima_imagen_us() const;
+    Cuadro::Cursor cursor() const;
+    Cuadro::Puntero puntero() const;
+
+    std::int64_t ultima_sincronia_ns_ = 0;
+    std::vector<grabacion::Registro> tomados_;  // the input of one sync point, for the tape
+
     // The tape's checks at a sync point: a checksum when one is due; a replay
     // that has parted from its recording, or come to its end, ends the run.
     void revisar_cinta();

@@ -21,6 +21,7 @@ void Raton::interrupcion(Registros& r) {
     // The call itself takes the machine's time, driver or not, and lets the
     // host take its events (the pointer among them).
     m_.reloj.gastar_llamada();
+    if (instalado_ && previo) previo(r);
     m_.sincronizar();
     const Registros entrada = r;
     if (instalado_) funcion(r);
@@ -28,7 +29,6 @@ void Raton::interrupcion(Registros& r) {
 }
 
 void Raton::funcion(Registros& r) {
-    muestrear();
     switch (r.ax) {
         case 0:
             reiniciar(r);
@@ -40,7 +40,7 @@ void Raton::funcion(Registros& r) {
             --visibilidad_;
             break;
         case 3:
-            r.bx = registro(int(botones()));
+            r.bx = registro(int(leer_botones()));
             r.cx = registro(x());
             r.dx = registro(y());
             break;
@@ -87,12 +87,13 @@ void Raton::reiniciar(Registros& r) {
     mickeys_x_ = 8;
     mickeys_y_ = 16;
     sueltas_ = {};
+    olvidar_clics();
     // The position goes to the centre, but the pointer is absolute: the
     // host's pointer is where it is, and the next read finds it there.
     x_fijada_ = (rango_x_.min + rango_x_.max + 1) / 2;
     y_fijada_ = (rango_y_.min + rango_y_.max + 1) / 2;
     fijada_ = false;
-    const int botones = m_.anfitrion.botones_puntero();
+    const int botones = m_.opciones.botones_raton;
     if (botones <= 0) {
         r.ax = 0;  // a driver without a mouse behind it
         return;
@@ -101,37 +102,57 @@ void Raton::reiniciar(Registros& r) {
     r.bx = registro(std::min(botones, 3));
 }
 
-void Raton::muestrear() {
+void Raton::mover(int x, int y) {
     if (!instalado_) return;
-    EstadoPuntero p = m_.anfitrion.puntero(m_);
-    p.x = std::clamp(p.x, 0, Video::ancho - 1);
-    p.y = std::clamp(p.y, 0, m_.video.alto() - 1);
-    const int n = std::clamp(m_.anfitrion.botones_puntero(), 0, 3);
-    p.botones &= (1u << n) - 1;
-    if (muestreado_ && (p.x != visto_.x || p.y != visto_.y)) fijada_ = false;
-    const unsigned antes = muestreado_ ? visto_.botones : 0;
-    visto_ = p;
-    muestreado_ = true;
-    for (unsigned b = 0; b < sueltas_.size(); ++b) {
-        if ((antes >> b & 1) && !(p.botones >> b & 1)) {
-            Sueltas& s = sueltas_[b];
-            ++s.veces;
-            s.x = x();
-            s.y = y();
-        }
+    x = std::clamp(x, 0, Video::ancho - 1);
+    y = std::clamp(y, 0, m_.video.alto() - 1);
+    if (x != x_anfitrion_ || y != y_anfitrion_) fijada_ = false;
+    x_anfitrion_ = x;
+    y_anfitrion_ = y;
+}
+
+void Raton::boton(int b, bool abajo) {
+    if (!instalado_ || b < 0 || b >= std::clamp(m_.opciones.botones_raton, 0, 3)) return;
+    const unsigned bit = 1u << b;
+    if (abajo) {
+        botones_ |= bit;
+        return;
     }
+    if (!(botones_ & bit)) return;
+    botones_ &= ~bit;
+    Sueltas& s = sueltas_[std::size_t(b)];
+    ++s.veces;
+    s.x = x();
+    s.y = y();
+    if (!(vistos_ & bit)) {
+        rapidos_ |= bit;
+        leidos_ &= ~bit;
+        suelto_us_[std::size_t(b)] = m_.reloj.tiempo_us();
+    }
+    vistos_ &= ~bit;
+}
+
+void Raton::olvidar_clics() {
+    rapidos_ = 0;
+}
+
+unsigned Raton::leer_botones() {
+    // A quick click is reported by the first read after it, however late,
+    // and by the reads that follow while it is recent.
+    const std::int64_t ahora = m_.reloj.tiempo_us();
+    for (std::size_t b = 0; b < suelto_us_.size(); ++b)
+        if ((leidos_ >> b & 1) && ahora - suelto_us_[b] >= clic_us) rapidos_ &= ~(1u << b);
+    leidos_ = rapidos_;
+    vistos_ |= botones_;
+    return botones_ | rapidos_;
 }
 
 int Raton::x() const {
-    return std::clamp(fijada_ ? x_fijada_ : visto_.x, rango_x_.min, rango_x_.max);
+    return std::clamp(fijada_ ? x_fijada_ : x_anfitrion_, rango_x_.min, rango_x_.max);
 }
 
 int Raton::y() const {
-    return std::clamp(fijada_ ? y_fijada_ : visto_.y, rango_y_.min, rango_y_.max);
-}
-
-unsigned Raton::botones() const {
-    return visto_.botones;
+    return std::clamp(fijada_ ? y_fijada_ : y_anfitrion_, rango_y_.min, rango_y_.max);
 }
 
 }  // namespace plataforma

@@ -1,16 +1,22 @@
 // The mouse driver, reached through software interrupt 33h.
 //
 // The pointer is absolute: the host maps its pointer onto the pixels of the
-// current video mode, and the driver's position follows it. Function 4 sets
-// the position, which then holds until the host's pointer moves. Every call
+// current video mode and posts its moves, and the driver's position follows
+// it. Function 4 sets the position, which then holds until the host's pointer
+// moves. Button presses and releases come as they happen, as to a driver
+// behind the mouse's interrupt: function 6 counts every release. Every call
 // costs machine time and is a sync point.
+//
+// A click quicker than the program's reads (pressed and released between two
+// function 3 calls, never seen down) is not lost: the reads report it pressed
+// at the next one, however late, and at the reads that follow while it is
+// less than `clic_us` of machine time old, so a program that reads the
+// position and the buttons in two calls sees it too.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
-
-#include "plataforma/anfitrion.hpp"
 
 namespace plataforma {
 
@@ -29,16 +35,28 @@ class Raton {
     // Without a driver every call leaves its registers as they were.
     void instalado(bool si) { instalado_ = si; }
     bool instalado() const { return instalado_; }
-    // The host draws its arrow when this is 0 (or more).
+    // The arrow is shown when this is 0 (or more).
     int visibilidad() const { return visibilidad_; }
+
+    static constexpr std::int64_t clic_us = 10'000;
+
+    // The host's pointer moved to (x, y) on the current mode's pixels.
+    void mover(int x, int y);
+    // A button (0 left, 1 right, 2 middle) went down or up.
+    void boton(int b, bool abajo);
+    // Quick clicks not yet read are dropped (they were made while the program
+    // waited for a key).
+    void olvidar_clics();
+    // Where the host's pointer is (the arrow is drawn there).
+    int x_anfitrion() const { return x_anfitrion_; }
+    int y_anfitrion() const { return y_anfitrion_; }
 
     // Watches the bus: called after every call with the registers as they came
     // in and as they go back (the bench and the tests record the traffic).
     std::function<void(const Registros& entrada, const Registros& salida)> monitor;
-
-    // Takes the host pointer's state now, so that no button release between
-    // two calls is missed (the host may call this at its sync points).
-    void muestrear();
+    // Called before every call of an installed driver, ahead of its sync
+    // point: the bench's scripted hands post their events here.
+    std::function<void(const Registros& entrada)> previo;
 
     struct Rango {
         int min, max;
@@ -57,7 +75,9 @@ class Raton {
     // 4 set one since it last moved, clamped to the range.
     int x() const;
     int y() const;
-    unsigned botones() const;
+    unsigned botones() const { return botones_; }
+    // Function 3's buttons: the live ones and the quick clicks.
+    unsigned leer_botones();
 
     Maquina& m_;
     bool instalado_ = true;
@@ -65,9 +85,13 @@ class Raton {
     Rango rango_x_{0, 639}, rango_y_{0, 479};
     int mickeys_x_ = 8, mickeys_y_ = 16;
 
-    EstadoPuntero visto_{};    // the host's pointer at the last sample
-    bool muestreado_ = false;  // visto_ holds a sample
-    bool fijada_ = false;      // function 4 set the position
+    int x_anfitrion_ = 0, y_anfitrion_ = 0;    // the host's pointer
+    unsigned botones_ = 0;                     // bit 0 left, bit 1 right, bit 2 middle
+    unsigned vistos_ = 0;                      // buttons down that a function 3 read has seen down
+    unsigned rapidos_ = 0;                     // quick clicks still reported
+    unsigned leidos_ = 0;                      // ... that a read has reported already
+    std::array<std::int64_t, 3> suelto_us_{};  // when each quick click was released
+    bool fijada_ = false;                      // function 4 set the position
     int x_fijada_ = 0, y_fijada_ = 0;
 
     struct Sueltas {

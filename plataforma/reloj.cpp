@@ -48,7 +48,7 @@ std::int32_t Reloj::clock() {
     Anfitrion& a = m_.anfitrion;
     // Reading the clock, the program sees the wall: let the host catch up with
     // the work the machine has done, and take up the time the host has spent.
-    if (t_ns_ / 1000 > a.ahora_us()) a.dormir_hasta(m_, t_ns_ / 1000);
+    if (t_ns_ / 1000 > a.ahora_us()) m_.dormir_hasta(t_ns_ / 1000);
     tomar_hora_si_adelantado();
     auto leer = [&] { return static_cast<std::int32_t>((t_ns_ / 1000 - inicio_us_) / 1000); };
     std::int32_t valor = leer();
@@ -57,7 +57,7 @@ std::int32_t Reloj::clock() {
         // host keep its window alive and sleep until then.
         m_.sincronizar();
         const std::int64_t tic_us = inicio_us_ + (std::int64_t{valor} + 1) * 1000;
-        a.dormir_hasta(m_, tic_us);
+        m_.dormir_hasta(tic_us);
         t_ns_ = std::max(t_ns_, tic_us * 1000);
         tomar_hora_si_adelantado();
         valor = leer();
@@ -100,7 +100,7 @@ void Reloj::gastar(std::int64_t ns) {
     const std::int64_t t = t_ns_ / 1000;
     std::int64_t h_tras = h;
     if (t > h + adelanto_max_us) {
-        a.dormir_hasta(m_, t);
+        m_.dormir_hasta(t);
         h_tras = a.ahora_us();
     }
     no_quedarse_atras(h_tras);

@@ -65,6 +65,7 @@ class Reloj {
     std::int64_t ahora_us();
     // Machine time as it stands (for tests).
     std::int64_t tiempo_us() const { return t_ns_ / 1000; }
+    std::int64_t tiempo_ns() const { return t_ns_; }
     // Machine time since the program started.
     std::int64_t desde_inicio_ns() const { return t_ns_ - inicio_us_ * 1000; }
     // Machine time goes on from `ns` since the program started (a replay's

@@ -1,6 +1,7 @@
 #include "plataforma/teclado.hpp"
 
 #include "plataforma/cp437.hpp"
+#include "plataforma/eventos.hpp"
 
 namespace plataforma {
 
@@ -20,6 +21,30 @@ std::optional<Tecla> tecla_de_caracter(char32_t caracter) {
     auto b = cp437::de_unicode(caracter);
     if (!b) return std::nullopt;
     return Tecla{*b, 0};
+}
+
+std::optional<Tecla> tecla_de(std::uint8_t exploracion, char32_t caracter) {
+    if (caracter != 0) {
+        auto b = cp437::de_unicode(caracter);
+        if (!b) return std::nullopt;
+        return Tecla{*b, exploracion};
+    }
+    for (int i = 0; i <= int(Especial::suprimir); ++i) {
+        const Tecla t = tecla_especial(Especial(i));
+        if (t.exploracion == exploracion) return t;
+    }
+    return std::nullopt;
+}
+
+Evento Evento::de_tecla(Tecla t, std::int64_t t_us) {
+    // A key with a character of its own (a byte other than 0 and 0xE0) types
+    // that character; the others are named by their scan code.
+    if (t.ascii != 0 && t.ascii != 0xE0) {
+        const auto especial = tecla_de(t.exploracion, 0);
+        if (!especial || especial->ascii != t.ascii)
+            return {Tipo::tecla, t_us, t.exploracion, cp437::a_unicode(t.ascii)};
+    }
+    return {Tipo::tecla, t_us, t.exploracion, 0};
 }
 
 Tecla tecla_especial(Especial e) {

@@ -47,6 +47,10 @@ enum class Especial {
 // The key that types `caracter` (a Unicode code point), when CP437 has it.
 std::optional<Tecla> tecla_de_caracter(char32_t caracter);
 Tecla tecla_especial(Especial e);
+// The key that a key-down event names: the character's CP437 byte with the
+// event's scan code, or for a key with no character the special key with that
+// scan code. Nothing when CP437 has no such character or no key that code.
+std::optional<Tecla> tecla_de(std::uint8_t exploracion, char32_t caracter);
 
 class Teclado {
   public:

@@ -14,8 +14,6 @@ namespace prueba {
 class AnfitrionVirtual : public plataforma::Anfitrion {
   public:
     std::int64_t t_us = 0;
-    plataforma::EstadoPuntero puntero_{};
-    int botones = 3;
     // A slow host: every sleep overshoots, every sync point takes time.
     std::int64_t exceso_dormir_us = 0;
     std::int64_t coste_sincronizar_us = 0;
@@ -28,20 +26,16 @@ class AnfitrionVirtual : public plataforma::Anfitrion {
     std::vector<Cambio> altavoz_;
 
     std::int64_t ahora_us() override { return t_us; }
-    void dormir_hasta(plataforma::Maquina&, std::int64_t hasta_us) override {
+    void dormir_hasta(plataforma::ColaEventos&, std::int64_t hasta_us) override {
         ++dormidas;
         if (hasta_us > t_us) t_us = hasta_us;
         t_us += exceso_dormir_us;
     }
-    void sincronizar(plataforma::Maquina&) override {
+    void esperar_entrada(plataforma::ColaEventos&, std::int64_t hasta_us) override {
+        if (hasta_us > t_us) throw std::logic_error("this test types no keys");
         ++sincronizadas;
         t_us += coste_sincronizar_us;
     }
-    void esperar_tecla(plataforma::Maquina&) override {
-        throw std::logic_error("this test types no keys");
-    }
-    plataforma::EstadoPuntero puntero(const plataforma::Maquina&) override { return puntero_; }
-    int botones_puntero() const override { return botones; }
     void altavoz(std::int64_t t, double hz) override { altavoz_.push_back({t, hz}); }
 };
 

@@ -15,11 +15,11 @@
 
 #include "plataforma/sdl/anfitrion_sdl.hpp"
 #include "plataforma/sdl/audio_sdl.hpp"
-#include "plataforma/sdl/sintetizador.hpp"
+#include "plataforma/sintetizador.hpp"
 
 namespace {
 
-using plataforma::sdl::Sintetizador;
+using plataforma::Sintetizador;
 
 constexpr int tasa = 48000;
 constexpr std::int64_t ms = 1000;  // in microseconds

@@ -26,9 +26,10 @@ using plataforma::Relleno;
 class Mudo final : public plataforma::Anfitrion {
   public:
     std::int64_t ahora_us() override { return 0; }
-    void dormir_hasta(plataforma::Maquina&, std::int64_t) override {}
-    void sincronizar(plataforma::Maquina&) override {}
-    void esperar_tecla(plataforma::Maquina&) override { throw std::runtime_error("no keys"); }
+    void dormir_hasta(plataforma::ColaEventos&, std::int64_t) override {}
+    void esperar_entrada(plataforma::ColaEventos&, std::int64_t hasta_us) override {
+        if (hasta_us > 0) throw std::runtime_error("no keys");
+    }
 };
 
 using Pixeles = std::set<std::pair<int, int>>;  // (x, y)

@@ -20,7 +20,7 @@
 
 namespace prueba_juego {
 
-using plataforma::EstadoPuntero;
+using banco::EstadoPuntero;
 using plataforma::Maquina;
 using plataforma::Video;
 
@@ -228,51 +228,20 @@ class Tirador {
 
 // ---- a host that listens -----------------------------------------------------
 
-// Like the bench, with a virtual clock, but it also lets a test look at the
+// The bench as the match tests use it: a hand on the mouse, a look at the
 // screen whenever the speaker starts a note (a tune holds the match up, and
-// nothing else runs meanwhile), and it answers the key waits with a function
-// of the screen.
-class Oido final : public plataforma::Anfitrion {
-  public:
-    struct Colgado : std::runtime_error {
-        using std::runtime_error::runtime_error;
-    };
-
+// nothing else runs meanwhile), and key waits answered by a function of the
+// screen.
+struct Oido {
     std::function<EstadoPuntero(const Maquina&)> raton;
     std::function<void(const Maquina&, double hz)> al_sonar;
     std::function<plataforma::Tecla(Maquina&)> tecla;
     std::vector<banco::Tono> tonos;
     std::int64_t limite_ms = 60 * 60 * 1000;
     int max_teclas = 80;
-    const Maquina* m = nullptr;
+    banco::Banco* banco = nullptr;  // the bench of the run
 
-    std::int64_t ahora_us() override { return t_us_; }
-    void dormir_hasta(Maquina&, std::int64_t hasta_us) override {
-        if (hasta_us > t_us_) t_us_ = hasta_us;
-        if (t_us_ / 1000 > limite_ms) throw Colgado("past the time limit");
-    }
-    void sincronizar(Maquina&) override {}
-    void esperar_tecla(Maquina& mq) override {
-        if (++teclas_ > max_teclas) throw Colgado("too many key waits");
-        mq.teclado.poner(tecla ? tecla(mq) : *plataforma::tecla_de_caracter('n'));
-    }
-    EstadoPuntero puntero(const Maquina& mq) override {
-        return raton ? raton(mq) : EstadoPuntero{};
-    }
-    void altavoz(std::int64_t t_us, double hz) override {
-        if (sonando_ && !tonos.empty())
-            tonos.back().largo_ms = t_us / 1000 - tonos.back().inicio_ms;
-        sonando_ = hz > 0;
-        if (sonando_) {
-            tonos.push_back({hz, t_us / 1000, 0});
-            if (al_sonar && m != nullptr) al_sonar(*m, hz);
-        }
-    }
-
-  private:
-    std::int64_t t_us_ = 0;
-    int teclas_ = 0;
-    bool sonando_ = false;
+    std::int64_t ahora_us() const { return banco->ahora_us(); }
 };
 
 // Keys that see a whole match through from the screen: the replay question
@@ -308,12 +277,25 @@ inline std::function<plataforma::Tecla(Maquina&)> teclas_de_partida(const std::s
     return teclas_de_partida(std::move(t));
 }
 
-// Runs `programa` on a fresh machine with the listening host.
+// Runs `programa` on a fresh machine on the bench, as `oido` says.
 inline int ejecutar_con(Oido& oido, int (*programa)(), plataforma::Opciones op) {
-    plataforma::Maquina maq(oido, op);
-    oido.m = &maq;
+    banco::Opciones o;
+    o.maquina = op;
+    o.raton = oido.raton;
+    o.al_sonar = oido.al_sonar;
+    o.tecla =
+        oido.tecla ? oido.tecla : [](Maquina&) { return *plataforma::tecla_de_caracter('n'); };
+    o.max_teclas = oido.max_teclas;
+    o.limite_ms = oido.limite_ms;
+    const banco::Guion guion;
+    banco::Resultado r;
+    banco::Banco b(guion, o, r);
+    plataforma::Maquina maq(b, op);
+    b.vigilar(maq);
+    oido.banco = &b;
     const int estado = plataforma::ejecutar(maq, programa);
-    oido.m = nullptr;
+    oido.banco = nullptr;
+    oido.tonos = r.tonos;
     return estado;
 }
 

@@ -108,37 +108,23 @@ TEST(Presen, PantallaFinal) {
     EXPECT_EQ(r.final.alto, 400);
 }
 
-// A host that keeps the screen as it is each time the speaker starts a note:
-// the credit as far as the passes before that note have written it.
-class AlSonar final : public plataforma::Anfitrion {
-  public:
-    plataforma::Maquina* maquina = nullptr;
-    std::vector<plataforma::ImagenRgb> pantallas;
-    std::int64_t ahora_us() override { return t_us_; }
-    void dormir_hasta(plataforma::Maquina&, std::int64_t hasta_us) override {
-        if (hasta_us > t_us_) t_us_ = hasta_us;
-    }
-    void sincronizar(plataforma::Maquina&) override {}
-    void esperar_tecla(plataforma::Maquina& m) override {
-        if (tecla_dada_) throw std::runtime_error("a second key wait");
-        tecla_dada_ = true;
-        pantallas.push_back(plataforma::imagen_de(m.video));
-        m.teclado.poner(*plataforma::tecla_de_caracter(' '));
-    }
-    void altavoz(std::int64_t, double hz) override {
-        if (hz > 0 && maquina) pantallas.push_back(plataforma::imagen_de(maquina->video));
-    }
-
-  private:
-    std::int64_t t_us_ = 0;
-    bool tecla_dada_ = false;
-};
-
+// The screen as it is each time the speaker starts a note (the credit as far
+// as the passes before that note have written it), then at the key.
 TEST(Presen, ElCreditoSeDesliza) {
-    AlSonar host;
-    plataforma::Maquina m(host);
-    host.maquina = &m;
-    EXPECT_EQ(plataforma::ejecutar(m, con_sonido), 0);
+    struct {
+        std::vector<plataforma::ImagenRgb> pantallas;
+    } host;
+    banco::Opciones o;
+    o.al_sonar = [&](const plataforma::Maquina& m, double) {
+        host.pantallas.push_back(plataforma::imagen_de(m.video));
+    };
+    banco::Guion g;
+    g.tecla(' ');
+    auto r = banco::ejecutar(con_sonido, g, o);
+    ASSERT_TRUE(r.bien()) << r.error;
+    EXPECT_EQ(r.estado, 0);
+    ASSERT_EQ(r.capturas.size(), 1u);
+    host.pantallas.push_back(r.capturas[0]);
     // One screen a note, then the one at the key.
     ASSERT_EQ(host.pantallas.size(), 31u);
 

@@ -39,7 +39,16 @@ class Raton : public ::testing::Test {
         m.int33(r);
         return r;
     }
-    void puntero(int x, int y, unsigned botones = 0) { host.puntero_ = {x, y, botones}; }
+    // The host's pointer goes to (x, y) with `botones` down: the events a host
+    // posts, taken at the next call.
+    void puntero(int x, int y, unsigned botones = 0) {
+        m.eventos.poner(plataforma::Evento::movido(x, y));
+        for (int b = 0; b < 3; ++b)
+            if ((botones_ ^ botones) >> b & 1)
+                m.eventos.poner(plataforma::Evento::pulsado(b, botones >> b & 1));
+        botones_ = botones;
+    }
+    unsigned botones_ = 0;
 
     struct Llamada {
         Registros entrada, salida;
@@ -191,12 +200,12 @@ TEST_F(Raton, SinDriverTodoQuedaIgual) {
 
 TEST_F(Raton, ReinicioDiceLosBotonesDelAnfitrion) {
     for (int botones : {3, 2, 1}) {
-        host.botones = botones;
+        m.opciones.botones_raton = botones;
         const Registros r = llamar({0, 0, 0, 0});
         EXPECT_EQ(r.ax, 0xFFFF);
         EXPECT_EQ(r.bx, botones);
     }
-    host.botones = 0;  // a driver with no mouse behind it
+    m.opciones.botones_raton = 0;  // a driver with no mouse behind it
     EXPECT_EQ(llamar({0, 0, 0, 0}).ax, 0);
 }
 
@@ -283,7 +292,7 @@ TEST_F(Raton, SueltasDeCadaBoton) {
 }
 
 TEST_F(Raton, DosBotonesNoTienenCentro) {
-    host.botones = 2;
+    m.opciones.botones_raton = 2;
     llamar({0, 0, 0, 0});
     puntero(1, 1, 7);
     EXPECT_EQ(llamar({3, 0, 0, 0}).bx, 3);
@@ -296,6 +305,68 @@ TEST_F(Raton, OtrasFuncionesNoTocanLosRegistros) {
         const Registros r{f, 0x1111, 0x2222, 0x3333};
         EXPECT_EQ(ver_registros(llamar(r)), ver_registros(r)) << "function " << f;
     }
+}
+
+// A click quicker than the reads: the driver sees the press and the release
+// as they come, and function 3 reports a click that no read saw down.
+TEST_F(Raton, ClicesRapidosEntreDosLecturas) {
+    struct Caso {
+        const char* nombre;
+        // d: left down, u: left up, r / R: a function 3 read that finds the
+        // left button up / down, +: 5 ms of machine time.
+        const char* pasos;
+    };
+    const Caso casos[] = {
+        {"pressed and released between two reads: the next read has it", "r du R"},
+        {"the reads of the next ms have it too (position, then buttons)", "r du R R"},
+        {"10 ms after the release it is gone", "r du R + R + r r"},
+        {"a press a read saw is an ordinary click", "r d R u r"},
+        {"held across reads, then released", "d R R + R u r"},
+        {"two quick clicks", "du R + + r du R"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        llamar({0, 0, 0, 0});
+        int n = 0;
+        for (const char* p = c.pasos; *p; ++p) {
+            switch (*p) {
+                case 'd':
+                case 'u':
+                    m.eventos.poner(plataforma::Evento::pulsado(0, *p == 'd'));
+                    break;
+                case '+':
+                    host.t_us = m.reloj.tiempo_us() + 5'000;
+                    m.reloj.reanudar();
+                    break;
+                case 'r':
+                case 'R':
+                    ++n;
+                    EXPECT_EQ(llamar({3, 0, 0, 0}).bx & 1, *p == 'R' ? 1 : 0) << "read " << n;
+                    break;
+                default:
+                    break;
+            }
+        }
+        host.t_us = m.reloj.tiempo_us() + 100'000;  // the next case starts afresh
+        m.reloj.reanudar();
+    }
+}
+
+// Every release is counted, the quick ones too, where the pointer was.
+TEST_F(Raton, LasSueltasCuentanLosClicesRapidos) {
+    llamar({0, 0, 0, 0});
+    puntero(100, 50);
+    llamar({3, 0, 0, 0});
+    m.eventos.poner(plataforma::Evento::pulsado(0, true));
+    m.eventos.poner(plataforma::Evento::pulsado(0, false));
+    m.eventos.poner(plataforma::Evento::movido(200, 60));
+    m.eventos.poner(plataforma::Evento::pulsado(0, true));
+    m.eventos.poner(plataforma::Evento::pulsado(0, false));
+    const Registros r = llamar({6, 0, 0, 0});
+    EXPECT_EQ(r.ax, 0);  // the status now: up
+    EXPECT_EQ(r.bx, 2);
+    EXPECT_EQ(r.cx, 200);
+    EXPECT_EQ(r.dx, 60);
 }
 
 // ---- the reset's message, on the bench ---------------------------------------
@@ -342,7 +413,7 @@ plataforma::ImagenRgb con_texto(const std::string& texto) {
 TEST(InstalaEnElBanco, SinDriver) {
     banco::Opciones o;
     o.maquina.raton = false;
-    o.raton = [](const plataforma::Maquina&) { return plataforma::EstadoPuntero{300, 200, 1}; };
+    o.raton = [](const plataforma::Maquina&) { return banco::EstadoPuntero{300, 200, 1}; };
     leida_x = leida_y = leida_izq = -1;
     banco::Guion g;
     g.tecla(' ');
@@ -358,7 +429,7 @@ TEST(InstalaEnElBanco, SinDriver) {
 TEST(InstalaEnElBanco, DosBotones) {
     banco::Opciones o;
     o.botones = 2;
-    o.raton = [](const plataforma::Maquina&) { return plataforma::EstadoPuntero{300, 200, 1}; };
+    o.raton = [](const plataforma::Maquina&) { return banco::EstadoPuntero{300, 200, 1}; };
     banco::Guion g;
     g.tecla(' ');
     auto r = banco::ejecutar(instala_y_lee, g, o);

@@ -16,9 +16,8 @@ namespace {
 class SinPantalla : public plataforma::Anfitrion {
   public:
     std::int64_t ahora_us() override { return 0; }
-    void dormir_hasta(plataforma::Maquina&, std::int64_t) override {}
-    void sincronizar(plataforma::Maquina&) override {}
-    void esperar_tecla(plataforma::Maquina&) override {}
+    void dormir_hasta(plataforma::ColaEventos&, std::int64_t) override {}
+    void esperar_entrada(plataforma::ColaEventos&, std::int64_t) override {}
 };
 
 // The face's bounding box on the playfield, as the match draws it.

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "plataforma/sdl/sintetizador.hpp"
+#include "plataforma/sintetizador.hpp"
 
 namespace plataforma::sdl {
 

@@ -1,5 +1,6 @@
 #include "pruebas/banco/banco.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -13,15 +14,17 @@ namespace banco {
 using plataforma::Especial;
 using plataforma::Tecla;
 
+using plataforma::Evento;
+
 Guion& Guion::tecla(char32_t caracter) {
-    auto t = plataforma::tecla_de_caracter(caracter);
-    if (!t) throw std::invalid_argument("no CP437 key for this character");
-    pasos_.push_back({{*t}});
+    if (!plataforma::tecla_de_caracter(caracter))
+        throw std::invalid_argument("no CP437 key for this character");
+    pasos_.push_back({{Evento::de_caracter(caracter)}});
     return *this;
 }
 
 Guion& Guion::tecla(Especial e) {
-    pasos_.push_back({{plataforma::tecla_especial(e)}});
+    pasos_.push_back({{Evento::de_especial(e)}});
     return *this;
 }
 
@@ -29,9 +32,9 @@ Guion& Guion::texto(std::string_view utf8) {
     Paso p;
     for (char b : plataforma::cp437::de_utf8(utf8)) {
         if (b == '\n' || b == '\r')
-            p.teclas.push_back(plataforma::tecla_especial(Especial::intro));
+            p.teclas.push_back(Evento::de_especial(Especial::intro));
         else
-            p.teclas.push_back(Tecla{std::uint8_t(b), 0});
+            p.teclas.push_back(Evento::de_caracter(plataforma::cp437::a_unicode(std::uint8_t(b))));
     }
     pasos_.push_back(std::move(p));
     return *this;
@@ -39,8 +42,22 @@ Guion& Guion::texto(std::string_view utf8) {
 
 Guion& Guion::linea(std::string_view utf8) {
     texto(utf8);
-    pasos_.back().teclas.push_back(plataforma::tecla_especial(Especial::intro));
+    pasos_.back().teclas.push_back(Evento::de_especial(Especial::intro));
     return *this;
+}
+
+Guion& Guion::en(std::int64_t t_ms, Evento e) {
+    e.t_us = t_ms * 1000;
+    auto donde = std::upper_bound(cronologia_.begin(), cronologia_.end(), e,
+                                  [](const Evento& a, const Evento& b) { return a.t_us < b.t_us; });
+    cronologia_.insert(donde, e);
+    return *this;
+}
+
+Guion& Guion::clic(std::int64_t t_ms, int x, int y) {
+    en(t_ms, Evento::movido(x, y));
+    en(t_ms, Evento::pulsado(0, true));
+    return en(t_ms + 1, Evento::pulsado(0, false));
 }
 
 namespace {
@@ -60,69 +77,110 @@ std::string volcado(const plataforma::ImagenRgb& p) {
     return o.str();
 }
 
-class Banco final : public plataforma::Anfitrion {
-  public:
-    Banco(const Guion& g, Opciones& o, Resultado& r) : guion_(g), op_(o), r_(r) {}
+}  // namespace
 
-    std::int64_t ahora_us() override { return t_us_; }
+void Banco::vigilar(plataforma::Maquina& m) {
+    m_ = &m;
+    if (op_.raton) m.raton.previo = [this](const plataforma::Registros&) { mano(*m_); };
+}
 
-    void dormir_hasta(plataforma::Maquina&, std::int64_t hasta_us) override {
-        if (hasta_us > t_us_) t_us_ = hasta_us;
-        vigilar();
+void Banco::limite() {
+    if (t_us_ / 1000 > op_.limite_ms)
+        throw GuionAgotado("the run went past its time limit without waiting for a key");
+}
+
+void Banco::cronologia(plataforma::ColaEventos& cola) {
+    const auto& c = guion_.cronologia();
+    for (; evento_ < c.size() && c[evento_].t_us <= t_us_; ++evento_) cola.poner(c[evento_]);
+}
+
+void Banco::mano(plataforma::Maquina& m) {
+    const EstadoPuntero p = op_.raton(m);
+    const std::int64_t t = t_us_;
+    if (!mano_puesta_ || p.x != mano_.x || p.y != mano_.y)
+        m.eventos.poner(Evento::movido(p.x, p.y, t));
+    const unsigned antes = mano_puesta_ ? mano_.botones : 0;
+    for (int b = 0; b < 3; ++b)
+        if ((antes ^ p.botones) >> b & 1)
+            m.eventos.poner(Evento::pulsado(b, p.botones >> b & 1, t));
+    if (p.clic && !(p.botones & 1)) {
+        m.eventos.poner(Evento::pulsado(0, true, t));
+        m.eventos.poner(Evento::pulsado(0, false, t));
     }
+    mano_ = p;
+    mano_puesta_ = true;
+}
 
-    void sincronizar(plataforma::Maquina&) override { vigilar(); }
+void Banco::dormir_hasta(plataforma::ColaEventos& cola, std::int64_t hasta_us) {
+    if (hasta_us > t_us_) t_us_ = hasta_us;
+    limite();
+    cronologia(cola);
+}
 
-    void esperar_tecla(plataforma::Maquina& m) override {
-        const auto& pasos = guion_.pasos();
-        while (paso_ < pasos.size() && tecla_ >= pasos[paso_].teclas.size()) {
-            ++paso_;
-            tecla_ = 0;
-        }
-        if (paso_ >= pasos.size()) {
-            auto pantalla = plataforma::imagen_de(m.video);
-            throw GuionAgotado("the program waits for a key and the script has none left:\n" +
-                               volcado(pantalla));
-        }
+void Banco::esperar_entrada(plataforma::ColaEventos& cola, std::int64_t hasta_us) {
+    cronologia(cola);
+    limite();
+    if (hasta_us <= t_us_ || !cola.vacia()) return;
+    // The machine waits for a key (or for its next frame meanwhile).
+    if (m_ == nullptr) throw std::logic_error("the bench watches no machine");
+    una_tecla(*m_, cola);
+}
+
+void Banco::una_tecla(plataforma::Maquina& m, plataforma::ColaEventos& cola) {
+    const auto& pasos = guion_.pasos();
+    while (paso_ < pasos.size() && tecla_ >= pasos[paso_].teclas.size()) {
+        ++paso_;
+        tecla_ = 0;
+    }
+    if (paso_ < pasos.size()) {
         if (tecla_ == 0) {
             if (op_.en_espera) op_.en_espera(m);
             r_.capturas.push_back(plataforma::imagen_de(m.video));
         }
-        m.teclado.poner(pasos[paso_].teclas[tecla_++]);
+        Evento e = pasos[paso_].teclas[tecla_++];
+        e.t_us = t_us_;
+        cola.poner(e);
+        return;
     }
-
-    plataforma::EstadoPuntero puntero(const plataforma::Maquina& m) override {
-        return op_.raton ? op_.raton(m) : plataforma::EstadoPuntero{};
+    // No step left: the clock runs on to the next timed event ...
+    const auto& c = guion_.cronologia();
+    if (evento_ < c.size()) {
+        t_us_ = std::max(t_us_, c[evento_].t_us);
+        cronologia(cola);
+        return;
     }
-    int botones_puntero() const override { return op_.botones; }
-
-    void altavoz(std::int64_t t_us, double hz) override {
-        if (sonando_ && !r_.tonos.empty())
-            r_.tonos.back().largo_ms = t_us / 1000 - r_.tonos.back().inicio_ms;
-        sonando_ = hz > 0;
-        if (sonando_) r_.tonos.push_back({hz, t_us / 1000, 0});
+    // ... or a function answers.
+    if (op_.tecla) {
+        if (++respondidas_ > op_.max_teclas) throw GuionAgotado("too many key waits");
+        if (op_.en_espera) op_.en_espera(m);
+        cola.poner(Evento::de_tecla(op_.tecla(m), t_us_));
+        return;
     }
+    auto pantalla = plataforma::imagen_de(m.video);
+    throw GuionAgotado("the program waits for a key and the script has none left:\n" +
+                       volcado(pantalla));
+}
 
-  private:
-    void vigilar() {
-        if (t_us_ / 1000 > op_.limite_ms)
-            throw GuionAgotado("the run went past its time limit without waiting for a key");
+void Banco::presentar(const plataforma::Cuadro& c) {
+    if (op_.al_presentar) op_.al_presentar(c);
+}
+
+void Banco::altavoz(std::int64_t t_us, double hz) {
+    if (sonando_ && !r_.tonos.empty())
+        r_.tonos.back().largo_ms = t_us / 1000 - r_.tonos.back().inicio_ms;
+    sonando_ = hz > 0;
+    if (sonando_) {
+        r_.tonos.push_back({hz, t_us / 1000, 0});
+        if (op_.al_sonar && m_ != nullptr) op_.al_sonar(*m_, hz);
     }
-
-    const Guion& guion_;
-    Opciones& op_;
-    Resultado& r_;
-    std::int64_t t_us_ = 0;
-    std::size_t paso_ = 0, tecla_ = 0;
-    bool sonando_ = false;
-};
-
-}  // namespace
+}
 
 Resultado ejecutar(int (*programa)(), const Guion& guion, Opciones opciones) {
     Resultado r;
     Banco banco(guion, opciones, r);
+    opciones.maquina.botones_raton = opciones.botones;
     plataforma::Maquina m(banco, opciones.maquina);
+    banco.vigilar(m);
     if (opciones.fallar_reserva > 0) m.monton.fallar_reserva(opciones.fallar_reserva);
     try {
         r.estado = plataforma::ejecutar(m, programa);

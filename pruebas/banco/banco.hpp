@@ -1,6 +1,8 @@
 // The bench: a scripted host with a virtual clock. It runs a whole program
 // in-process on a fresh machine, typing what its script says each time the
-// program waits for a key, and records what the program showed and played.
+// program waits for a key, posting its timed events when the clock reaches
+// them, and records what the program showed and played. Its input is the
+// window's: events into the machine's queue.
 #pragma once
 
 #include <cstdint>
@@ -28,14 +30,34 @@ class Guion {
     Guion& texto(std::string_view utf8);   // characters, no Enter
     Guion& linea(std::string_view utf8);   // characters, then Enter
     Guion& intro() { return tecla(plataforma::Especial::intro); }
+    // An event at machine time `t_ms` (a move, a button press or release, a
+    // key), posted when the clock gets there; a key wait with no step left
+    // lets the clock run on to it.
+    Guion& en(std::int64_t t_ms, plataforma::Evento e);
+    // A quick click of the left button at (x, y): pressed at `t_ms`, released
+    // a millisecond later.
+    Guion& clic(std::int64_t t_ms, int x, int y);
 
     struct Paso {
-        std::vector<plataforma::Tecla> teclas;
+        std::vector<plataforma::Evento> teclas;
     };
     const std::vector<Paso>& pasos() const { return pasos_; }
+    // The timed events, by time (microseconds).
+    const std::vector<plataforma::Evento>& cronologia() const { return cronologia_; }
 
   private:
     std::vector<Paso> pasos_;
+    std::vector<plataforma::Evento> cronologia_;
+};
+
+// The pointer as a scripted hand holds it. A hand is asked before each call
+// of the mouse driver, and what changed since its last answer is posted as
+// events (a move, buttons down and up) ahead of the call.
+struct EstadoPuntero {
+    int x = 0;  // on the current mode's pixels
+    int y = 0;
+    unsigned botones = 0;  // bit 0 left, bit 1 right, bit 2 middle
+    bool clic = false;     // a quick left click as well: pressed and released at once
 };
 
 struct Tono {
@@ -46,11 +68,18 @@ struct Tono {
 struct Opciones {
     plataforma::Opciones maquina{};
     int fallar_reserva = 0;  // the n-th allocation fails (1 = the first); 0 = none
-    // The mouse as the game's next read will find it; called at every read.
-    std::function<plataforma::EstadoPuntero(const plataforma::Maquina&)> raton;
+    // The hand on the mouse, asked before every call of the driver.
+    std::function<EstadoPuntero(const plataforma::Maquina&)> raton;
     int botones = 3;
     // Called at every key wait, before the script types, with the machine.
     std::function<void(plataforma::Maquina&)> en_espera;
+    // Answers the key waits the script has no step for (else the run fails).
+    std::function<plataforma::Tecla(plataforma::Maquina&)> tecla;
+    int max_teclas = 1 << 30;  // key waits answered so, at most
+    // Called each time the speaker starts a note, with the machine.
+    std::function<void(const plataforma::Maquina&, double hz)> al_sonar;
+    // Called with every frame the machine hands out.
+    std::function<void(const plataforma::Cuadro&)> al_presentar;
     // Machine time after which the run is stopped as hung.
     std::int64_t limite_ms = 30 * 60 * 1000;
 };
@@ -63,6 +92,38 @@ struct Resultado {
     std::vector<Tono> tonos;
     std::int64_t tiempo_ms = 0;  // machine time of the whole run
     bool bien() const { return error.empty(); }
+};
+
+// The bench as a host, for tests that drive a machine of their own.
+class Banco final : public plataforma::Anfitrion {
+  public:
+    Banco(const Guion& g, Opciones& o, Resultado& r) : guion_(g), op_(o), r_(r) {}
+    // Watches `m`: its hands, its key hooks. The machine must be built on
+    // this bench.
+    void vigilar(plataforma::Maquina& m);
+
+    std::int64_t ahora_us() override { return t_us_; }
+    void dormir_hasta(plataforma::ColaEventos& cola, std::int64_t hasta_us) override;
+    void esperar_entrada(plataforma::ColaEventos& cola, std::int64_t hasta_us) override;
+    void presentar(const plataforma::Cuadro& c) override;
+    void altavoz(std::int64_t t_us, double hz) override;
+
+  private:
+    void limite();
+    void cronologia(plataforma::ColaEventos& cola);
+    void mano(plataforma::Maquina& m);
+    void una_tecla(plataforma::Maquina& m, plataforma::ColaEventos& cola);
+
+    const Guion& guion_;
+    Opciones& op_;
+    Resultado& r_;
+    plataforma::Maquina* m_ = nullptr;
+    std::int64_t t_us_ = 0;
+    std::size_t paso_ = 0, tecla_ = 0, evento_ = 0;
+    int respondidas_ = 0;
+    bool sonando_ = false;
+    EstadoPuntero mano_{};
+    bool mano_puesta_ = false;  // mano_ holds the hand's last answer
 };
 
 // Runs `programa` on a fresh machine driven by `guion`.

@@ -1,9 +1,9 @@
-#include "plataforma/sdl/sintetizador.hpp"
+#include "plataforma/sintetizador.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-namespace plataforma::sdl {
+namespace plataforma {
 
 namespace {
 // After this much silence a new tone may take a fresh mapping, so that a slow
@@ -113,4 +113,4 @@ void Sintetizador::generar(std::span<std::int16_t> salida, std::int64_t ahora_us
     muestra_ = fin;
 }
 
-}  // namespace plataforma::sdl
+}  // namespace plataforma

@@ -4,7 +4,7 @@
 // mapping from machine time to the sample clock is made once and then kept, so
 // a tone lasts exactly what the game held it whenever the callbacks come.
 //
-// No SDL in here: the window's audio device feeds it, and tests drive it by
+// No host in here: any host's audio device can feed it, and tests drive it by
 // hand.
 #pragma once
 
@@ -13,7 +13,7 @@
 #include <mutex>
 #include <span>
 
-namespace plataforma::sdl {
+namespace plataforma {
 
 class Sintetizador {
   public:
@@ -62,4 +62,4 @@ class Sintetizador {
     std::int64_t apagado_en_ = -1;        // and its sample
 };
 
-}  // namespace plataforma::sdl
+}  // namespace plataforma

@@ -1,0 +1,175 @@
+#include "plataforma/sdl/entrada_sdl.hpp"
+
+#include <algorithm>
+
+#include "plataforma/sdl/ventana_sdl.hpp"
+
+namespace plataforma::sdl {
+
+namespace {
+
+// One code point from UTF-8 text; moves `p` past it. 0 at the end; invalid
+// bytes give U+FFFD.
+char32_t siguiente_caracter(const unsigned char*& p) {
+    const unsigned char b = *p;
+    if (b == 0) return 0;
+    ++p;
+    if (b < 0x80) return b;
+    int resto = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
+    if (resto < 0) return 0xFFFD;
+    char32_t c = b & (0x3F >> resto);
+    for (; resto > 0; --resto) {
+        if ((*p & 0xC0) != 0x80) return 0xFFFD;
+        c = c << 6 | (*p++ & 0x3F);
+    }
+    return c;
+}
+
+std::optional<Especial> especial_de(SDL_Keycode k) {
+    // clang-format off
+    switch (k) {
+        case SDLK_RETURN: case SDLK_KP_ENTER: return Especial::intro;
+        case SDLK_ESCAPE: return Especial::escape;
+        case SDLK_BACKSPACE: return Especial::retroceso;
+        case SDLK_TAB: return Especial::tabulador;
+        case SDLK_F1: return Especial::f1;
+        case SDLK_F2: return Especial::f2;
+        case SDLK_F3: return Especial::f3;
+        case SDLK_F4: return Especial::f4;
+        case SDLK_F5: return Especial::f5;
+        case SDLK_F6: return Especial::f6;
+        case SDLK_F7: return Especial::f7;
+        case SDLK_F8: return Especial::f8;
+        case SDLK_F9: return Especial::f9;
+        case SDLK_F10: return Especial::f10;
+        case SDLK_F11: return Especial::f11;
+        case SDLK_UP: return Especial::arriba;
+        case SDLK_DOWN: return Especial::abajo;
+        case SDLK_LEFT: return Especial::izquierda;
+        case SDLK_RIGHT: return Especial::derecha;
+        case SDLK_HOME: return Especial::inicio;
+        case SDLK_END: return Especial::fin;
+        case SDLK_PAGEUP: return Especial::repag;
+        case SDLK_PAGEDOWN: return Especial::avpag;
+        case SDLK_INSERT: return Especial::insertar;
+        case SDLK_DELETE: return Especial::suprimir;
+        default: return std::nullopt;
+    }
+    // clang-format on
+}
+
+int boton_de(Uint8 b) {
+    return b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_RIGHT ? 1 : b == SDL_BUTTON_MIDDLE ? 2 : -1;
+}
+
+}  // namespace
+
+Orden Entrada::traducir(const SDL_Event& e, ColaEventos& cola, std::int64_t t) {
+    switch (e.type) {
+        case SDL_QUIT:
+            return Orden::cerrar;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    return Orden::cerrar;
+                case SDL_WINDOWEVENT_ENTER:
+                    fuera_ = false;
+                    visto_ = true;
+                    return Orden::nada;
+                case SDL_WINDOWEVENT_LEAVE: {
+                    // Where it crossed the edge: the global position is just
+                    // outside, and the mapping clamps it onto the picture's edge.
+                    int gx = 0, gy = 0, vx = 0, vy = 0;
+                    SDL_GetGlobalMouseState(&gx, &gy);
+                    SDL_GetWindowPosition(ventana_.sdl(), &vx, &vy);
+                    fuera_x_ = gx - vx;
+                    fuera_y_ = gy - vy;
+                    fuera_ = visto_;
+                    recolocar(cola, t);
+                    return Orden::nada;
+                }
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    recolocar(cola, t);
+                    return Orden::repintar;
+                default:
+                    return Orden::reenviar;  // exposed, shown, restored ...
+            }
+        case SDL_KEYDOWN: {
+            const SDL_Keysym& k = e.key.keysym;
+            // The window's own keys.
+            if (k.sym == SDLK_F12) return e.key.repeat ? Orden::nada : Orden::captura;
+            if ((k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT))
+                return e.key.repeat ? Orden::nada : Orden::pantalla_completa;
+            if (auto especial = especial_de(k.sym)) cola.poner(Evento::de_especial(*especial, t));
+            return Orden::nada;
+        }
+        case SDL_TEXTINPUT: {
+            auto* p = reinterpret_cast<const unsigned char*>(e.text.text);
+            while (char32_t c = siguiente_caracter(p))
+                if (tecla_de_caracter(c)) cola.poner(Evento::de_caracter(c, t));
+            return Orden::nada;
+        }
+        case SDL_MOUSEMOTION:
+            mover(e.motion.x, e.motion.y, cola, t);
+            return Orden::nada;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            mover(e.button.x, e.button.y, cola, t);
+            const int b = boton_de(e.button.button);
+            if (b >= 0) cola.poner(Evento::pulsado(b, e.type == SDL_MOUSEBUTTONDOWN, t));
+            return Orden::nada;
+        }
+        default:
+            return Orden::nada;
+    }
+}
+
+void Entrada::mover(int vx, int vy, ColaEventos& cola, std::int64_t t) {
+    visto_ = true;
+    fuera_ = false;
+    vx_ = vx;
+    vy_ = vy;
+    recolocar(cola, t);
+}
+
+void Entrada::recolocar(ColaEventos& cola, std::int64_t t) {
+    int x = 0, y = 0;
+    en_modo(x, y);
+    if (enviado_ && x == x_ && y == y_) return;
+    enviado_ = true;
+    x_ = x;
+    y_ = y;
+    cola.poner(Evento::movido(x, y, t));
+}
+
+void Entrada::en_ventana(int& x, int& y) const {
+    x = fuera_ ? fuera_x_ : vx_;
+    y = fuera_ ? fuera_y_ : vy_;
+}
+
+void Entrada::en_modo(int& x, int& y) const {
+    const int alto = ventana_.cuadro().alto;
+    if (!visto_) {  // never over the window yet: the screen's centre
+        x = Video::ancho / 2;
+        y = alto / 2;
+        return;
+    }
+    int vx = 0, vy = 0;
+    en_ventana(vx, vy);
+    const SDL_Rect r = ventana_.imagen();
+    auto mapear = [](int p, int origen, int largo, int total) {
+        const std::int64_t d = std::int64_t(p - origen) * total;
+        const std::int64_t v = d >= 0 ? d / largo : -((-d + largo - 1) / largo);
+        return int(std::clamp<std::int64_t>(v, 0, total - 1));
+    };
+    x = mapear(vx, r.x, std::max(r.w, 1), Video::ancho);
+    y = mapear(vy, r.y, std::max(r.h, 1), alto);
+}
+
+bool Entrada::sobre_la_imagen() const {
+    if (!visto_ || fuera_) return false;
+    const SDL_Rect r = ventana_.imagen();
+    return vx_ >= r.x && vx_ < r.x + r.w && vy_ >= r.y && vy_ < r.y + r.h;
+}
+
+}  // namespace plataforma::sdl

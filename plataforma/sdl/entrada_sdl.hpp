@@ -1,0 +1,48 @@
+// Input translation: the window's events made into the machine's. Keys go up
+// as scan codes and typed text as characters; the pointer goes up mapped onto
+// the pixels of the mode the window shows, held at the picture's edge when it
+// leaves the window, and at the screen's centre until it has been over it.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "plataforma/eventos.hpp"
+
+namespace plataforma::sdl {
+
+class Ventana;
+
+// What an event asks of the window itself, beyond the machine's input.
+enum class Orden { nada, cerrar, captura, pantalla_completa, repintar, reenviar };
+
+class Entrada {
+  public:
+    explicit Entrada(const Ventana& v) : ventana_(v) {}
+
+    // One event of the window: what it means to the machine goes into `cola`.
+    Orden traducir(const SDL_Event& e, ColaEventos& cola, std::int64_t t_us);
+    // Posts the pointer again when its place on the screen changed without a
+    // move of its own (the window's size, the mode's height).
+    void recolocar(ColaEventos& cola, std::int64_t t_us);
+    // The pointer is over the picture (the system's arrow then may hide).
+    bool sobre_la_imagen() const;
+
+  private:
+    void mover(int vx, int vy, ColaEventos& cola, std::int64_t t_us);
+    // The pointer, in the window's and in the screen's pixels.
+    void en_ventana(int& x, int& y) const;
+    void en_modo(int& x, int& y) const;
+
+    const Ventana& ventana_;
+    bool visto_ = false;             // it has been over the window at least once
+    bool fuera_ = false;             // it left the window ...
+    int fuera_x_ = 0, fuera_y_ = 0;  // ... here (window coordinates)
+    int vx_ = 0, vy_ = 0;            // where it was last seen in the window
+    bool enviado_ = false;           // a position went up ...
+    int x_ = 0, y_ = 0;              // ... this one
+};
+
+}  // namespace plataforma::sdl

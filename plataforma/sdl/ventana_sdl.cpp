@@ -1,0 +1,163 @@
+#include "plataforma/sdl/ventana_sdl.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "plataforma/sdl/png.hpp"
+
+namespace plataforma::sdl {
+
+namespace {
+
+constexpr int alto_vga = 480;
+
+bool cursor_encendido(const Cuadro& c) {
+    return c.cursor.visible && c.cursor.encendido;
+}
+
+// The overlays as they are drawn: a cursor that is dark is not there.
+bool mismas_capas(const Cuadro& a, const Cuadro& b) {
+    const bool ca = cursor_encendido(a), cb = cursor_encendido(b);
+    if (ca != cb ||
+        (ca && (a.cursor.fila != b.cursor.fila || a.cursor.columna != b.cursor.columna)))
+        return false;
+    return a.puntero == b.puntero || (!a.puntero.visible && !b.puntero.visible);
+}
+
+}  // namespace
+
+SDL_Rect rectangulo_imagen(int w, int h) {
+    SDL_Rect r{0, 0, w, h};
+    if (std::int64_t(w) * 3 > std::int64_t(h) * 4) {
+        r.w = int(std::int64_t(h) * 4 / 3);
+        r.x = (w - r.w) / 2;
+    } else {
+        r.h = int(std::int64_t(w) * 3 / 4);
+        r.y = (h - r.h) / 2;
+    }
+    return r;
+}
+
+Ventana::Ventana(std::string& error) {
+    // On X11 the window's pixels go straight to the server (shared memory),
+    // without a 3D driver: only what changed is sent, and the blinking cursor
+    // costs next to nothing.
+    if (const char* v = SDL_GetCurrentVideoDriver(); v && std::strcmp(v, "x11") == 0)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+
+    // Twice the VGA's size when the desktop has room for it.
+    int escala = 2;
+    SDL_Rect util{};
+    if (SDL_GetDisplayUsableBounds(0, &util) == 0 &&
+        (util.w < 2 * Video::ancho || util.h < 2 * alto_vga))
+        escala = 1;
+    ventana_ = SDL_CreateWindow("TIROMETRO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                escala * Video::ancho, escala * alto_vga, SDL_WINDOW_RESIZABLE);
+    if (!ventana_) {
+        error = SDL_GetError();
+        return;
+    }
+    SDL_SetWindowMinimumSize(ventana_, Video::ancho / 2, alto_vga / 2);
+    if (!SDL_GetWindowSurface(ventana_)) {
+        error = SDL_GetError();
+        SDL_DestroyWindow(ventana_);
+        ventana_ = nullptr;
+        return;
+    }
+    cuadro_.pixeles.assign(std::size_t(Video::ancho) * cuadro_.alto, 0);
+    for (int i = 0; i < 16; ++i) cuadro_.paleta[std::size_t(i)] = Video::paleta[std::size_t(i)];
+    // A first, black frame at once, so the window shows up without waiting for
+    // the program.
+    if (SDL_Surface* s = SDL_GetWindowSurface(ventana_)) {
+        SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+        SDL_UpdateWindowSurface(ventana_);
+    }
+}
+
+Ventana::~Ventana() {
+    if (ventana_) {
+        // An event that arrived during the last wait made SDL send the window a
+        // wake-up message over a second X connection; destroying the window
+        // before the server has taken that message makes it an error that
+        // ends the process. So the window goes out of sight now and away a
+        // moment later.
+        SDL_HideWindow(ventana_);
+        const Uint64 hasta = SDL_GetTicks64() + 20;
+        while (SDL_GetTicks64() < hasta) {
+            SDL_PumpEvents();
+            SDL_Delay(2);
+        }
+        SDL_DestroyWindow(ventana_);
+    }
+    SDL_FreeSurface(sombra_);
+}
+
+SDL_Rect Ventana::imagen() const {
+    int w = 1, h = 1;
+    SDL_GetWindowSize(ventana_, &w, &h);
+    return rectangulo_imagen(std::max(w, 1), std::max(h, 1));
+}
+
+void Ventana::pantalla_completa() {
+    const bool completa = SDL_GetWindowFlags(ventana_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(ventana_, completa ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    repintar();
+}
+
+void Ventana::cursor_del_sistema(bool sobre_la_imagen) {
+    const int quiero = cuadro_.grafico && sobre_la_imagen ? SDL_DISABLE : SDL_ENABLE;
+    if (quiero != cursor_sistema_) {
+        SDL_ShowCursor(quiero);
+        cursor_sistema_ = quiero;
+    }
+}
+
+void Ventana::captura(const std::filesystem::path& carpeta) const {
+    ImagenRgb img{Video::ancho, cuadro_.alto, {}};
+    img.pixeles.reserve(cuadro_.pixeles.size());
+    for (std::uint8_t p : cuadro_.pixeles) img.pixeles.push_back(cuadro_.paleta[p & 15]);
+    for (int n = 0; n < 10000; ++n) {
+        char nombre[32];
+        std::snprintf(nombre, sizeof nombre, "quimpo-%04d.png", n);
+        const auto archivo = carpeta / nombre;
+        std::error_code ec;
+        if (std::filesystem::exists(archivo, ec)) continue;
+        if (!guardar_png(archivo, img))
+            std::fprintf(stderr, "quimpo: cannot write %s: %s\n", archivo.string().c_str(),
+                         SDL_GetError());
+        return;
+    }
+}
+
+void Ventana::presentar(const Cuadro& c) {
+    const Cuadro antes_capas{.cursor = cuadro_.cursor, .puntero = cuadro_.puntero};
+    cuadro_ = c;
+    pintar(c.todo || repintar_, !mismas_capas(antes_capas, c), antes_capas);
+}
+
+void Ventana::repintar() {
+    repintar_ = true;
+    pintar(true, true, cuadro_);
+}
+
+void Ventana::reenviar() {
+    if (SDL_Surface* s = SDL_GetWindowSurface(ventana_); s && s == lienzo()) {
+        SDL_UpdateWindowSurface(ventana_);
+        return;
+    }
+    repintar();
+}
+
+SDL_Surface* Ventana::lienzo() {
+    SDL_Surface* s = SDL_GetWindowSurface(ventana_);
+    if (!s || s->format->BytesPerPixel == 4) return s;
+    if (!sombra_ || sombra_->w != s->w || sombra_->h != s->h) {
+        SDL_FreeSurface(sombra_);
+        sombra_ = SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, 32, SDL_PIXELFORMAT_RGB888);
+        repintar_ = true;
+    }
+    return sombra_;
+}
+
+}  // namespace plataforma::sdl
