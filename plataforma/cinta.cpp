@@ -26,9 +26,9 @@ void en_bytes(std::array<std::uint8_t, 16>& b, std::size_t desde, std::uint64_t 
 std::string Desacuerdo::texto() const {
     const char* que = clase == Clase::pantalla ? "the screen differs from the recording"
                       : clase == Clase::sonido ? "the sound differs from the recording"
-                                               : "the run took another path than the recording";
+                                               : "the run takes another path than the recording";
     char linea[128];
-    std::snprintf(linea, sizeof linea, "machine time %lld.%06lld s: %s",
+    std::snprintf(linea, sizeof linea, "at machine time %lld.%06lld s %s",
                   static_cast<long long>(t_us / 1'000'000),
                   static_cast<long long>(t_us % 1'000'000), que);
     return linea;

@@ -36,7 +36,7 @@ struct Desacuerdo {
     };
     std::int64_t t_us;
     Clase clase;
-    // One line: "machine time 12.345678 s: the screen differs from the recording".
+    // "at machine time 12.345678 s the screen differs from the recording".
     std::string texto() const;
 };
 

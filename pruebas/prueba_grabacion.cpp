@@ -524,9 +524,9 @@ TEST(Cinta, AReplayThatPartsFromItsRecordingSaysWhereAndHow) {
 
 TEST(Cinta, ADifferenceIsOneLineWithTheMachineTime) {
     EXPECT_EQ((Desacuerdo{12'345'678, Desacuerdo::Clase::pantalla}.texto()),
-              "machine time 12.345678 s: the screen differs from the recording");
+              "at machine time 12.345678 s the screen differs from the recording");
     EXPECT_EQ((Desacuerdo{5, Desacuerdo::Clase::sonido}.texto()),
-              "machine time 0.000005 s: the sound differs from the recording");
+              "at machine time 0.000005 s the sound differs from the recording");
 }
 
 }  // namespace cinta

@@ -3,6 +3,8 @@
 // match end with the replay question.
 #include "quimpo/juego.hpp"
 
+#include "plataforma/maquina.hpp"
+
 #include <cstdio>
 #include <cstring>
 
@@ -391,6 +393,7 @@ void juego(std::int16_t s) {
     _outtext(marca);
     getch();
 
+    plataforma::maquina().puntuaciones.push_back(pu);  // for the host (a replay prints it)
     marcador(comun::archivo_marcador, pu);
 
     _settextcolor(12);
