@@ -36,6 +36,10 @@ class Anfitrion {
     // the frame before.
     virtual void presentar(const Cuadro&) {}
 
+    // A screenshot of the last frame shown, as the host's own screenshot key
+    // takes it (a replay repeats its recording's).
+    virtual void capturar() {}
+
     // The PC speaker changed at machine time `t_us`: it now sounds `hz` (0 =
     // silent).
     virtual void altavoz(std::int64_t /*t_us*/, double /*hz*/) {}

@@ -14,7 +14,7 @@ namespace {
 
 bool es_evento(Tipo t) {
     return t == Tipo::tecla || t == Tipo::puntero || t == Tipo::boton_abajo ||
-           t == Tipo::boton_arriba;
+           t == Tipo::boton_arriba || t == Tipo::captura;
 }
 
 void en_bytes(std::array<std::uint8_t, 16>& b, std::size_t desde, std::uint64_t x) {

@@ -51,8 +51,9 @@ class Cinta {
     const grabacion::Cabecera* cabecera() const { return reproduce_ ? &g_.cabecera : nullptr; }
 
     // The machine takes input at machine time `t_ns`: recording, `eventos` (what
-    // the host posted, in order) are written down; replaying, they are replaced
-    // with what the recorded run took at this point.
+    // the host posted, in order, and its screenshots) are written down;
+    // replaying, they are replaced with what the recorded run took at this
+    // point.
     void entrada(std::int64_t t_ns, std::vector<grabacion::Registro>& eventos);
     // Machine time `t_ns` would move on to the host's `anfitrion_ns`: returns
     // where it goes. Recording: to the host's time when that is later (written

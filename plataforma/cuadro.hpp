@@ -74,6 +74,14 @@ class Cadencia {
     const Cuadro* hacer(const Video& v, const Cuadro::Cursor& c, const Cuadro::Puntero& p,
                         std::int64_t t_ns);
 
+    // The program waited for a key until `t_ns`: the next frame is whole and
+    // due at once, and the cadence counts on from it (what was shown during
+    // the wait is the host's timing, not the program's).
+    void reanudar(std::int64_t t_ns) {
+        hay_ = false;
+        proximo_ns_ = t_ns;
+    }
+
   private:
     Cuadro cuadro_;
     bool hay_ = false;             // cuadro_ holds a frame handed out

@@ -59,9 +59,18 @@ class ColaEventos {
     void pedir_cierre() { cierre_ = true; }
     bool cierre_pedido() const { return cierre_; }
 
+    // The host took a screenshot (its F12): a recording notes where.
+    void anotar_captura() { ++capturas_; }
+    int tomar_capturas() {
+        const int n = capturas_;
+        capturas_ = 0;
+        return n;
+    }
+
   private:
     std::deque<Evento> cola_;
     bool cierre_ = false;
+    int capturas_ = 0;
 };
 
 }  // namespace plataforma

@@ -192,7 +192,8 @@ bool leer_datos(std::span<const std::uint8_t> carga, Grabacion& g, Estado& e, st
             vez = int(n);
             continue;
         }
-        if (tipo < unsigned(Tipo::tecla) || tipo > unsigned(Tipo::suma))
+        if (tipo < unsigned(Tipo::tecla) ||
+            (tipo > unsigned(Tipo::suma) && tipo != unsigned(Tipo::captura)))
             return error = "a record of unknown type " + std::to_string(tipo), false;
         if (!l.varint(delta)) return corto();
         if (delta > std::uint64_t(tiempo_max_us - t_us))
@@ -240,6 +241,13 @@ bool leer_datos(std::span<const std::uint8_t> carga, Grabacion& g, Estado& e, st
             case Tipo::suma:
                 if (!l.u32(r.pantalla) || !l.u32(r.sonido)) return corto();
                 break;
+            case Tipo::captura: {
+                unsigned b;
+                if (!l.u8(b)) return corto();
+                if (b > 1) return error = "a screenshot's flag is neither 0 nor 1", false;
+                r.en_espera = b == 1;
+                break;
+            }
         }
         g.registros.push_back(r);
     }
@@ -424,6 +432,9 @@ void Escritor::poner(const Registro& r) {
         case Tipo::suma:
             u32(datos_, r.pantalla);
             u32(datos_, r.sonido);
+            break;
+        case Tipo::captura:
+            u8(datos_, r.en_espera ? 1 : 0);
             break;
     }
     if (datos_.size() >= trozo_lleno) vaciar();

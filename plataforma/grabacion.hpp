@@ -53,6 +53,8 @@ enum class Tipo : std::uint8_t {
     boton_arriba = 4,  // ... and up
     salto = 5,         // machine time jumped forward to the wall clock
     suma = 6,          // checksums of the screen and of the speaker
+    captura = 8,       // the window's screenshot key: of the last frame shown, or
+                       // (during a wait for a key) of the screen as it stands
 };
 
 // One thing the machine took, at machine time `t_us` (microseconds since the
@@ -69,6 +71,7 @@ struct Registro {
     std::int64_t salto_ns = 0;     // salto: how far, > 0
     std::uint32_t pantalla = 0;    // suma
     std::uint32_t sonido = 0;      // suma
+    bool en_espera = false;        // captura: taken during a wait for a key
     bool operator==(const Registro&) const = default;
 };
 

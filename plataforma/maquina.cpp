@@ -49,6 +49,7 @@ void Maquina::esperar_tecla() {
     raton.olvidar_clics();
     reloj.reanudar();
     if (espera && cinta) reloj.seguir_en(cinta->espera_acaba(reloj.desde_inicio_ns()));
+    if (espera) cadencia.reanudar(reloj.tiempo_ns());
 }
 
 void Maquina::revisar_cinta() {
@@ -86,10 +87,27 @@ void Maquina::tomar_eventos() {
                      e.exploracion == tecla_especial(Especial::escape).exploracion)
                 salir(0);
         }
+        for (int n = eventos.tomar_capturas(); n > 0; --n)
+            if (!cinta->reproduce())
+                tomados_.push_back(
+                    {.tipo = grabacion::Tipo::captura, .en_espera = cinta->en_espera()});
         cinta->entrada(reloj.desde_inicio_ns(), tomados_);
-        for (const auto& r : tomados_) actuar(evento_de(r));
+        for (const auto& r : tomados_) {
+            if (r.tipo != grabacion::Tipo::captura) {
+                actuar(evento_de(r));
+            } else if (cinta->reproduce()) {
+                // The recorded run's screenshot: of the frame it had shown; in
+                // a wait, of the screen as it stands (shown first).
+                if (r.en_espera)
+                    if (const Cuadro* c =
+                            cadencia.hacer(video, cursor(), puntero(), reloj.tiempo_ns()))
+                        anfitrion.presentar(*c);
+                anfitrion.capturar();
+            }
+        }
     } else {
         while (!eventos.vacia()) actuar(eventos.sacar());
+        eventos.tomar_capturas();
     }
     if (eventos.cierre_pedido()) salir(0);
 }

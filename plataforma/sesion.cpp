@@ -121,6 +121,10 @@ int Sesion::acabar(const Maquina& m, int estado, std::FILE* errores) {
     return estado;
 }
 
+std::optional<std::vector<std::uint8_t>> Sesion::tabla() const {
+    return leer_archivo(privada_ / archivo_campeones);
+}
+
 int reproducir_sin_ventana(const fs::path& archivo, const fs::path& carpeta, int (*programa)(),
                            std::FILE* salida, std::FILE* errores) {
     std::string error;
@@ -138,6 +142,13 @@ int reproducir_sin_ventana(const fs::path& archivo, const fs::path& carpeta, int
     estado = sesion->acabar(m, estado, errores);
     for (std::size_t i = 0; i < m.puntuaciones.size(); ++i)
         std::fprintf(salida, "match %zu: %d points\n", i + 1, m.puntuaciones[i]);
+    if (const auto t = sesion->tabla()) {
+        std::fprintf(salida, "champions table:");
+        for (std::uint8_t b : *t) std::fprintf(salida, " %02x", b);
+        std::fprintf(salida, "\n");
+    } else {
+        std::fprintf(salida, "champions table: none\n");
+    }
     if (sesion->cinta().interrumpida())
         std::fprintf(salida, "the recording was cut short: the replay ends where it ends\n");
     std::fprintf(salida, "exit status %d\n", estado);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "plataforma/anfitrion.hpp"
 #include "plataforma/cinta.hpp"
@@ -48,6 +49,8 @@ class Sesion {
     // end is written. Replaying: a difference from the recording gets its
     // line on `errores` and status 3. Returns the exit status.
     int acabar(const Maquina& m, int estado, std::FILE* errores);
+    // A replay's table of champions as it is now (nothing when there is none).
+    std::optional<std::vector<std::uint8_t>> tabla() const;
 
   private:
     explicit Sesion(Cinta c) : cinta_(std::move(c)) {}
@@ -71,8 +74,8 @@ class AnfitrionMudo final : public Anfitrion {
 };
 
 // Runs a replay to its end as fast as it goes, with no window: prints each
-// match's final score and the exit status on `salida`, a difference or a bad
-// file on `errores`. Returns the exit status (2 for a bad file, 3 for a
+// match's final score, the table of champions it left (in hex) and the exit
+// status on `salida`, a difference or a bad file on `errores`. Returns the exit status (2 for a bad file, 3 for a
 // difference, else the recorded run's).
 int reproducir_sin_ventana(const std::filesystem::path& archivo,
                            const std::filesystem::path& carpeta, int (*programa)(),
@@ -87,6 +90,7 @@ class AnfitrionAlRitmo final : public Anfitrion {
     void dormir_hasta(ColaEventos& cola, std::int64_t hasta_us) override;
     void esperar_entrada(ColaEventos& cola, std::int64_t hasta_us) override;
     void presentar(const Cuadro& c) override { real_.presentar(c); }
+    void capturar() override { real_.capturar(); }
     void altavoz(std::int64_t t_us, double hz) override { real_.altavoz(al_real(t_us), hz); }
 
   private:

@@ -41,6 +41,7 @@ void AnfitrionSdl::atender(const SDL_Event& e, ColaEventos& cola) {
             break;
         case Orden::captura:
             ventana_.captura(carpeta_);
+            cola.anotar_captura();
             break;
         case Orden::pantalla_completa:
             ventana_.pantalla_completa();
