@@ -246,6 +246,13 @@ bool leer_datos(std::span<const std::uint8_t> carga, Grabacion& g, Estado& e, st
                 if (!l.u8(b)) return corto();
                 if (b > 1) return error = "a screenshot's flag is neither 0 nor 1", false;
                 r.en_espera = b == 1;
+                if (!r.en_espera) {
+                    std::uint64_t antes;
+                    if (!l.varint(antes)) return corto();
+                    if (antes > std::uint64_t(r.t_us))
+                        return error = "a screenshot's frame is before the program started", false;
+                    r.cuadro_us = std::int64_t(antes);
+                }
                 break;
             }
         }
@@ -435,6 +442,8 @@ void Escritor::poner(const Registro& r) {
             break;
         case Tipo::captura:
             u8(datos_, r.en_espera ? 1 : 0);
+            if (!r.en_espera)
+                varint(datos_, std::uint64_t(std::clamp<std::int64_t>(r.cuadro_us, 0, t)));
             break;
     }
     if (datos_.size() >= trozo_lleno) vaciar();

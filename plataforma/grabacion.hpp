@@ -71,7 +71,8 @@ struct Registro {
     std::int64_t salto_ns = 0;     // salto: how far, > 0
     std::uint32_t pantalla = 0;    // suma
     std::uint32_t sonido = 0;      // suma
-    bool en_espera = false;        // captura: taken during a wait for a key
+    bool en_espera = false;        // captura: of a frame shown during a wait for a key
+    std::int64_t cuadro_us = 0;  // captura, not en_espera: how long before t_us the frame was shown
     bool operator==(const Registro&) const = default;
 };
 

@@ -26,6 +26,7 @@ Maquina::Maquina(Anfitrion& a, Opciones o)
 
 void Maquina::sincronizar() {
     anfitrion.esperar_entrada(eventos, 0);
+    notar_capturas();
     tomar_eventos();
     ultima_sincronia_ns_ = reloj.tiempo_ns();
     if (cinta) revisar_cinta();
@@ -40,6 +41,7 @@ void Maquina::esperar_tecla() {
     const bool reproduce = cinta && cinta->reproduce();
     while (teclado.vacio()) {
         anfitrion.esperar_entrada(eventos, reproduce ? 0 : proxima_imagen_us());
+        notar_capturas();
         reloj.reanudar();
         tomar_eventos();
         if (cinta) revisar_cinta();
@@ -66,12 +68,25 @@ std::uint32_t Maquina::suma_pantalla() const {
 }
 
 void Maquina::dormir_hasta(std::int64_t hasta_us) {
+    anfitrion.dormir_hasta(eventos, hasta_us);
+    notar_capturas();
+    if (eventos.cierre_pedido()) salir(0);
+}
+
+void Maquina::trabajo_hecho() {
     // A long stretch of drawing with no sync point (the title's slide) is
     // shown as it goes; between two close sync points the screen is half
-    // drawn, and waits for the next one.
+    // drawn, and waits for the next one. On machine time alone, so that a
+    // replay shows the same frames.
     if (reloj.tiempo_ns() - ultima_sincronia_ns_ >= 2 * Cadencia::intervalo_ns) presentar_si_toca();
-    anfitrion.dormir_hasta(eventos, hasta_us);
-    if (eventos.cierre_pedido()) salir(0);
+}
+
+void Maquina::notar_capturas() {
+    const int n = eventos.tomar_capturas();
+    if (cinta == nullptr || cinta->reproduce()) return;
+    // The host has just taken them, of the last frame it was shown.
+    const std::int64_t base = reloj.tiempo_ns() - reloj.desde_inicio_ns();
+    for (int i = 0; i < n; ++i) cinta->captura(reloj.desde_inicio_ns(), ultimo_cuadro_ns_ - base);
 }
 
 void Maquina::tomar_eventos() {
@@ -87,27 +102,20 @@ void Maquina::tomar_eventos() {
                      e.exploracion == tecla_especial(Especial::escape).exploracion)
                 salir(0);
         }
-        for (int n = eventos.tomar_capturas(); n > 0; --n)
-            if (!cinta->reproduce())
-                tomados_.push_back(
-                    {.tipo = grabacion::Tipo::captura, .en_espera = cinta->en_espera()});
         cinta->entrada(reloj.desde_inicio_ns(), tomados_);
         for (const auto& r : tomados_) {
             if (r.tipo != grabacion::Tipo::captura) {
                 actuar(evento_de(r));
             } else if (cinta->reproduce()) {
-                // The recorded run's screenshot: of the frame it had shown; in
-                // a wait, of the screen as it stands (shown first).
-                if (r.en_espera)
-                    if (const Cuadro* c =
-                            cadencia.hacer(video, cursor(), puntero(), reloj.tiempo_ns()))
-                        anfitrion.presentar(*c);
+                // The recorded run's screenshot of a frame shown during a
+                // wait: the screen as it stands.
+                if (const Cuadro* c = cadencia.hacer(video, cursor(), puntero(), reloj.tiempo_ns()))
+                    presentar(*c);
                 anfitrion.capturar();
             }
         }
     } else {
         while (!eventos.vacia()) actuar(eventos.sacar());
-        eventos.tomar_capturas();
     }
     if (eventos.cierre_pedido()) salir(0);
 }
@@ -187,7 +195,17 @@ Cuadro::Puntero Maquina::puntero() const {
 void Maquina::presentar_si_toca() {
     const std::int64_t t = reloj.tiempo_ns();
     if (!cadencia.toca(t)) return;
-    if (const Cuadro* c = cadencia.hacer(video, cursor(), puntero(), t)) anfitrion.presentar(*c);
+    if (const Cuadro* c = cadencia.hacer(video, cursor(), puntero(), t)) presentar(*c);
+}
+
+void Maquina::presentar(const Cuadro& c) {
+    anfitrion.presentar(c);
+    ultimo_cuadro_ns_ = std::int64_t{c.t_us} * 1000;
+    // A replay takes the recorded run's screenshots of this frame.
+    if (cinta && cinta->reproduce()) {
+        const std::int64_t base = reloj.tiempo_ns() - reloj.desde_inicio_ns();
+        while (cinta->captura_de(ultimo_cuadro_ns_ - base)) anfitrion.capturar();
+    }
 }
 
 std::int64_t Maquina::proxima_imagen_us() const {

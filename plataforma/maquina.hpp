@@ -85,6 +85,9 @@ class Maquina {
     void esperar_tecla();
     // The machine's work is ahead of the host's clock: sleep until `hasta_us`.
     void dormir_hasta(std::int64_t hasta_us);
+    // The clock has charged for some work: a frame when a long stretch of it
+    // has gone by with no sync point.
+    void trabajo_hecho();
 
     [[noreturn]] void salir(int estado) { throw FinPrograma{estado}; }
 
@@ -98,6 +101,9 @@ class Maquina {
     // An event's device acts on it.
     void actuar(const Evento& e);
     void presentar_si_toca();
+    void presentar(const Cuadro& c);
+    // The host's screenshots since its last call, for a recording.
+    void notar_capturas();
     // When the screen wants the host again during a wait for input (a frame
     // due, the cursor's next blink), on the host's clock; INT64_MAX for never.
     std::int64_t proxima_imagen_us() const;
@@ -105,6 +111,7 @@ class Maquina {
     Cuadro::Puntero puntero() const;
 
     std::int64_t ultima_sincronia_ns_ = 0;
+    std::int64_t ultimo_cuadro_ns_ = 0;         // machine time of the last frame shown
     std::vector<grabacion::Registro> tomados_;  // the input of one sync point, for the tape
 
     // The tape's checks at a sync point: a checksum when one is due; a replay

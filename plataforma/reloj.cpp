@@ -94,9 +94,11 @@ void Reloj::gastar(std::int64_t ns) {
     if (velocidad == 0) {
         // No limit: the machine's work takes no time of its own.
         tomar_hora(h * 1000);
+        m_.trabajo_hecho();
         return;
     }
     t_ns_ += ns * velocidad_normal / velocidad;
+    m_.trabajo_hecho();
     const std::int64_t t = t_ns_ / 1000;
     std::int64_t h_tras = h;
     if (t > h + adelanto_max_us) {

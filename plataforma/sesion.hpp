@@ -75,8 +75,8 @@ class AnfitrionMudo final : public Anfitrion {
 
 // Runs a replay to its end as fast as it goes, with no window: prints each
 // match's final score, the table of champions it left (in hex) and the exit
-// status on `salida`, a difference or a bad file on `errores`. Returns the exit status (2 for a bad file, 3 for a
-// difference, else the recorded run's).
+// status on `salida`, a difference or a bad file on `errores`. Returns the exit status (2 for a bad
+// file, 3 for a difference, else the recorded run's).
 int reproducir_sin_ventana(const std::filesystem::path& archivo,
                            const std::filesystem::path& carpeta, int (*programa)(),
                            std::FILE* salida, std::FILE* errores);
