@@ -1,6 +1,8 @@
 #include "plataforma/maquina.hpp"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 #include <cassert>
 #include <climits>
 
@@ -102,7 +104,19 @@ void Maquina::tomar_eventos() {
                      e.exploracion == tecla_especial(Especial::escape).exploracion)
                 salir(0);
         }
-        cinta->entrada(reloj.desde_inicio_ns(), tomados_);
+        if (!cinta->reproduce()) {
+            // The devices act on the events as posted; the tape gets them
+            // with the pointer's moves put together.
+            if (!tomados_.empty()) {
+                escritos_ = tomados_;
+                juntar_movimientos(escritos_);
+            } else {
+                escritos_.clear();
+            }
+            cinta->entrada(reloj.desde_inicio_ns(), escritos_);
+        } else {
+            cinta->entrada(reloj.desde_inicio_ns(), tomados_);
+        }
         for (const auto& r : tomados_) {
             if (r.tipo != grabacion::Tipo::captura) {
                 actuar(evento_de(r));
@@ -118,6 +132,39 @@ void Maquina::tomar_eventos() {
         while (!eventos.vacia()) actuar(eventos.sacar());
     }
     if (eventos.cierre_pedido()) salir(0);
+}
+
+// Several moves of the pointer taken at once: the driver keeps the last
+// place, and whether any of them moved it (which undoes a place the program
+// set). So a run of moves is written as its last one, after the first that
+// moved the pointer when the last brings it back where it was.
+void Maquina::juntar_movimientos(std::vector<grabacion::Registro>& rs) const {
+    using grabacion::Tipo;
+    auto lugar = [&](const grabacion::Registro& r) {
+        return std::pair{std::clamp(r.x, 0, Video::ancho - 1),
+                         std::clamp(r.y, 0, video.alto() - 1)};
+    };
+    std::pair<int, int> donde{raton.x_anfitrion(), raton.y_anfitrion()};
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < rs.size();) {
+        if (rs[i].tipo != Tipo::puntero) {
+            rs[j++] = rs[i++];
+            continue;
+        }
+        std::size_t fin = i;
+        while (fin < rs.size() && rs[fin].tipo == Tipo::puntero) ++fin;
+        const auto ultimo = rs[fin - 1];
+        if (lugar(ultimo) == donde)
+            for (std::size_t k = i; k + 1 < fin; ++k)
+                if (lugar(rs[k]) != donde) {
+                    rs[j++] = rs[k];
+                    break;
+                }
+        rs[j++] = ultimo;
+        donde = lugar(ultimo);
+        i = fin;
+    }
+    rs.resize(j);
 }
 
 void Maquina::actuar(const Evento& e) {

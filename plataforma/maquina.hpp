@@ -100,6 +100,7 @@ class Maquina {
     void tomar_eventos();
     // An event's device acts on it.
     void actuar(const Evento& e);
+    void juntar_movimientos(std::vector<grabacion::Registro>& rs) const;
     void presentar_si_toca();
     void presentar(const Cuadro& c);
     // The host's screenshots since its last call, for a recording.
@@ -111,8 +112,9 @@ class Maquina {
     Cuadro::Puntero puntero() const;
 
     std::int64_t ultima_sincronia_ns_ = 0;
-    std::int64_t ultimo_cuadro_ns_ = 0;         // machine time of the last frame shown
-    std::vector<grabacion::Registro> tomados_;  // the input of one sync point, for the tape
+    std::int64_t ultimo_cuadro_ns_ = 0;          // machine time of the last frame shown
+    std::vector<grabacion::Registro> tomados_;   // the input of one sync point, for the tape
+    std::vector<grabacion::Registro> escritos_;  // ... as it is written
 
     // The tape's checks at a sync point: a checksum when one is due; a replay
     // that has parted from its recording, or come to its end, ends the run.

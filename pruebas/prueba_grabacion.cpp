@@ -12,6 +12,8 @@
 
 #include "plataforma/cinta.hpp"
 #include "plataforma/grabacion.hpp"
+#include "plataforma/maquina.hpp"
+#include "pruebas/anfitrion_virtual.hpp"
 
 namespace {
 
@@ -535,3 +537,69 @@ TEST(Cinta, ADifferenceIsOneLineWithTheMachineTime) {
 }
 
 }  // namespace cinta
+
+// ---- the tape on the machine -------------------------------------------------------
+
+namespace en_maquina {
+
+using plataforma::Evento;
+
+// Moves of the pointer taken at one sync point are written as few as keep
+// what they did to the mouse driver: where it is, and whether the program's
+// own place (function 4) still holds. A replay reads the driver the same.
+TEST(CintaEnLaMaquina, MovesTakenAtOnceReplayAsTheyActed) {
+    struct Caso {
+        const char* que;
+        std::vector<std::pair<int, int>> movimientos;  // posted at once, from (100, 100)
+        std::size_t escritos;                          // pointer records written for them
+    };
+    const Caso casos[] = {
+        {"nowhere", {{100, 100}}, 1},
+        {"away and back", {{50, 50}, {70, 70}, {100, 100}}, 2},
+        {"away", {{50, 50}, {60, 60}, {61, 60}}, 1},
+        {"back, then staying", {{50, 50}, {100, 100}, {100, 100}}, 2},
+        {"off the screen and back", {{-5, 900}, {100, 100}}, 2},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.que);
+        // The program: the pointer at (100, 100), its own place (300, 200),
+        // then the moves, then a read of the position.
+        auto correr = [&](plataforma::Cinta& cinta, bool host) {
+            prueba::AnfitrionVirtual h;
+            plataforma::Maquina m(h);
+            m.cinta = &cinta;
+            plataforma::Registros r{0};
+            m.int33(r);
+            if (host) m.eventos.poner(Evento::movido(100, 100));
+            r = {3};
+            m.int33(r);
+            r = {4, 0, 300, 200};
+            m.int33(r);
+            if (host)
+                for (auto [x, y] : c.movimientos) m.eventos.poner(Evento::movido(x, y));
+            r = {3};
+            m.int33(r);
+            return std::pair{r.cx, r.dx};
+        };
+        Bytes b;
+        plataforma::Cinta grabadora(
+            g::Escritor({.version_programa = "prueba"}, [&](std::span<const std::uint8_t> x) {
+                b.insert(b.end(), x.begin(), x.end());
+                return true;
+            }));
+        const auto grabado = correr(grabadora, true);
+        grabadora.terminar(0, 10'000'000'000);  // the run goes on after the read
+        std::string error;
+        auto leida = leer(b, error);
+        ASSERT_TRUE(leida) << error;
+        EXPECT_EQ(
+            std::size_t(std::count_if(leida->registros.begin(), leida->registros.end(),
+                                      [](const Registro& r) { return r.tipo == Tipo::puntero; })),
+            1 + c.escritos);
+        plataforma::Cinta reproductora(std::move(*leida));
+        EXPECT_EQ(correr(reproductora, false), grabado);
+        EXPECT_FALSE(reproductora.desacuerdo());
+    }
+}
+
+}  // namespace en_maquina
