@@ -11,21 +11,35 @@ namespace plataforma {
 
 namespace {
 
-constexpr std::array<std::uint32_t, 256> tabla_crc = [] {
-    std::array<std::uint32_t, 256> t{};
+// Eight tables: the CRC of a byte followed by 0 to 7 zero bytes, so that eight
+// bytes are taken at a time (a screen's checksum is 300 KB, once a second).
+constexpr std::array<std::array<std::uint32_t, 256>, 8> tablas_crc = [] {
+    std::array<std::array<std::uint32_t, 256>, 8> t{};
     for (std::uint32_t i = 0; i < 256; ++i) {
         std::uint32_t c = i;
         for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        t[i] = c;
+        t[0][i] = c;
     }
+    for (std::size_t k = 1; k < 8; ++k)
+        for (std::uint32_t i = 0; i < 256; ++i)
+            t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
     return t;
 }();
 
 }  // namespace
 
 std::uint32_t crc32(std::span<const std::uint8_t> datos, std::uint32_t crc) {
+    const auto& t = tablas_crc;
     crc = ~crc;
-    for (std::uint8_t b : datos) crc = tabla_crc[(crc ^ b) & 0xFF] ^ (crc >> 8);
+    const std::uint8_t* p = datos.data();
+    std::size_t n = datos.size();
+    for (; n >= 8; n -= 8, p += 8) {
+        const std::uint32_t a = crc ^ (std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
+                                       std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
+        crc = t[7][a & 0xFF] ^ t[6][(a >> 8) & 0xFF] ^ t[5][(a >> 16) & 0xFF] ^ t[4][a >> 24] ^
+              t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    }
+    for (; n > 0; --n, ++p) crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
@@ -44,6 +58,8 @@ constexpr std::uint8_t trozo_fin = 'F';
 // The record that says which point of its microsecond the next record was
 // taken at.
 constexpr std::uint8_t registro_vez = 7;
+// A pointer move of less than 8 pixels each way.
+constexpr std::uint8_t registro_puntero_corto = 9;
 // A data chunk is written when it holds this much.
 constexpr std::size_t trozo_lleno = 1u << 16;
 
@@ -192,6 +208,8 @@ bool leer_datos(std::span<const std::uint8_t> carga, Grabacion& g, Estado& e, st
             vez = int(n);
             continue;
         }
+        const bool corto_puntero = tipo == registro_puntero_corto;
+        if (corto_puntero) tipo = unsigned(Tipo::puntero);
         if (tipo < unsigned(Tipo::tecla) ||
             (tipo > unsigned(Tipo::suma) && tipo != unsigned(Tipo::captura)))
             return error = "a record of unknown type " + std::to_string(tipo), false;
@@ -214,9 +232,16 @@ bool leer_datos(std::span<const std::uint8_t> carga, Grabacion& g, Estado& e, st
                 break;
             }
             case Tipo::puntero: {
-                std::uint64_t dx, dy;
-                if (!l.varint(dx) || !l.varint(dy)) return corto();
-                const std::int64_t x = e.x + dezigzag(dx), y = e.y + dezigzag(dy);
+                std::int64_t x, y;
+                if (corto_puntero) {
+                    unsigned b;
+                    if (!l.u8(b)) return corto();
+                    x = e.x + int(b >> 4) - 8, y = e.y + int(b & 15) - 8;
+                } else {
+                    std::uint64_t dx, dy;
+                    if (!l.varint(dx) || !l.varint(dy)) return corto();
+                    x = e.x + dezigzag(dx), y = e.y + dezigzag(dy);
+                }
                 if (x < 0 || x >= ancho_max || y < 0 || y >= alto_max)
                     return error = "a pointer position is off the screen", false;
                 r.x = e.x = int(x), r.y = e.y = int(y);
@@ -414,6 +439,7 @@ void Escritor::poner(const Registro& r) {
         u8(datos_, registro_vez);
         varint(datos_, std::uint64_t(r.vez));
     }
+    const std::size_t tipo_en = datos_.size();
     u8(datos_, unsigned(r.tipo));
     varint(datos_, std::uint64_t(t - ultimo_us_));
     ultimo_us_ = t;
@@ -424,8 +450,15 @@ void Escritor::poner(const Registro& r) {
             break;
         case Tipo::puntero: {
             const int x = std::clamp(r.x, 0, ancho_max - 1), y = std::clamp(r.y, 0, alto_max - 1);
-            varint(datos_, zigzag(x - x_));
-            varint(datos_, zigzag(y - y_));
+            const int dx = x - x_, dy = y - y_;
+            if (dx >= -8 && dx < 8 && dy >= -8 && dy < 8) {
+                // A short move: both changes in one byte, under a type of its own.
+                datos_[tipo_en] = registro_puntero_corto;
+                u8(datos_, unsigned(dx + 8) << 4 | unsigned(dy + 8));
+            } else {
+                varint(datos_, zigzag(dx));
+                varint(datos_, zigzag(dy));
+            }
             x_ = x, y_ = y;
             break;
         }

@@ -66,7 +66,13 @@ void Maquina::revisar_cinta() {
 std::uint32_t Maquina::suma_pantalla() const {
     std::array<std::uint32_t, 16> colores;
     for (int i = 0; i < 16; ++i) colores[std::size_t(i)] = video.rgb(std::uint8_t(i));
-    return plataforma::suma_pantalla(video.pixeles(), colores);
+    // A screen that has not changed since the last checksum has the same one.
+    if (suma_.hay && suma_.version == video.version() && suma_.colores == colores &&
+        suma_.alto == video.alto())
+        return suma_.valor;
+    suma_ = {true, video.version(), video.alto(), colores,
+             plataforma::suma_pantalla(video.pixeles(), colores)};
+    return suma_.valor;
 }
 
 void Maquina::dormir_hasta(std::int64_t hasta_us) {

@@ -2,6 +2,7 @@
 // that is current while a program runs.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -112,7 +113,15 @@ class Maquina {
     Cuadro::Puntero puntero() const;
 
     std::int64_t ultima_sincronia_ns_ = 0;
-    std::int64_t ultimo_cuadro_ns_ = 0;          // machine time of the last frame shown
+    std::int64_t ultimo_cuadro_ns_ = 0;  // machine time of the last frame shown
+    // The last screen checksum, and the screen it was of.
+    mutable struct {
+        bool hay = false;
+        std::uint64_t version = 0;
+        int alto = 0;
+        std::array<std::uint32_t, 16> colores{};
+        std::uint32_t valor = 0;
+    } suma_;
     std::vector<grabacion::Registro> tomados_;   // the input of one sync point, for the tape
     std::vector<grabacion::Registro> escritos_;  // ... as it is written
 

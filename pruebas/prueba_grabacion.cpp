@@ -84,6 +84,9 @@ TEST(Grabacion, LoWrittenReadsBackTheSame) {
         puntero(0, 0, 0),
         puntero(0, 639, 479),  // the far corner, at the same time
         puntero(16'667, 1, 478),
+        puntero(17'000, 8, 471),  // moves of up to 7 pixels each way are written short
+        puntero(18'000, 0, 478),
+        puntero(19'000, 0, 478),
         tecla(20'000, 0x1E, U'a'),
         tecla(20'000, 0x1E, U'ñ', 1),  // the second intake of that microsecond
         tecla(20'000, 0x01, 0, 2),
@@ -280,7 +283,7 @@ TEST(Grabacion, AWellFormedRecordingOfEveryFaultIsRefusedWithItsReason) {
         {"a table too long", inicio() + trozo('C', cabecera({1, 1, 0, 1, 0})), "too long"},
         {"a table cut short", inicio() + trozo('C', cabecera({1, 5, 0, 0, 0, 1, 2})), "cut short"},
         {"bytes after the header", inicio() + trozo('C', cabecera({0, 0})), "after its fields"},
-        {"a record of unknown type", valida + trozo('D', {9, 0}), "unknown type"},
+        {"a record of unknown type", valida + trozo('D', {10, 0}), "unknown type"},
         {"a record cut short", valida + trozo('D', {1, 0, 0x1C}), "cut short"},
         {"a varint too long",
          valida + trozo('D', {5, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01, 0}),
@@ -295,6 +298,8 @@ TEST(Grabacion, AWellFormedRecordingOfEveryFaultIsRefusedWithItsReason) {
          "off the screen"},
         {"a pointer below the screen", valida + trozo('D', {2, 0, 0, 0xC0, 0x07}),
          "off the screen"},
+        {"a short move off the screen", valida + trozo('D', {9, 0, 0x78}), "off the screen"},
+        {"a short move cut short", valida + trozo('D', {9, 0}), "cut short"},
         {"button 3", valida + trozo('D', {3, 0, 3}), "button"},
         {"a screenshot's flag of 2", valida + trozo('D', {8, 0, 2}), "flag"},
         {"a screenshot before the start", valida + trozo('D', {8, 0, 0, 1}), "before the program"},
