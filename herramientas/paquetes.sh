@@ -26,4 +26,5 @@ PAQUETES_JUEGO=(g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev console-
                 xfonts-75dpi zlib1g-dev libasound2-dev)
 # What the tests need besides.
 PAQUETES_PRUEBAS=(libgtest-dev libbenchmark-dev xvfb xauth xdotool sox imagemagick
-                  fonts-wine clang libclang-rt-14-dev desktop-file-utils openbox python3)
+                  fonts-wine clang libclang-rt-14-dev clang-format desktop-file-utils openbox
+                  python3)

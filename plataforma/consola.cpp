@@ -162,16 +162,15 @@ void Consola::descartar_entrada() {
 void Consola::leer_linea() {
     entrada_.clear();
     leido_ = 0;
-    for (;;) {
-        const Tecla t = leer_tecla();
-        if (extendida(t)) continue;
-        const std::uint8_t b = t.ascii;
-        if (b == '\r') break;
-        if (b == '\b') {
-            if (entrada_.empty()) continue;
-            entrada_.pop_back();
-            // Back over the echo, up to the end of the row above when the
-            // line had wrapped, and blank it.
+    // The cells that the echo of each character took (a tab takes up to the
+    // next tab stop), so that erasing it blanks them all.
+    std::string anchos;
+    // Takes the last character back: the cursor goes back over its echo, up
+    // to the end of the row above when the line had wrapped, blanking it.
+    auto borrar = [&] {
+        if (entrada_.empty()) return;
+        entrada_.pop_back();
+        for (int n = anchos.back(); n > 0; --n) {
             if (columna_ > 0) {
                 columna_ = std::min(columna_, Video::columnas) - 1;
             } else if (fila_ > 0) {
@@ -179,13 +178,60 @@ void Consola::leer_linea() {
                 columna_ = Video::columnas - 1;
             }
             m_.video.pintar_celda(fila_, columna_, ' ', color_consola);
+        }
+        anchos.pop_back();
+    };
+    // Puts one character in the line and echoes it.
+    auto poner_en_linea = [&](std::uint8_t b) {
+        if (entrada_.size() >= largo_linea) return false;  // the line is full
+        entrada_.push_back(char(b));
+        int n = 0;
+        if (b == '\t') {
+            do {
+                celda(' ', color_consola, true);
+                ++n;
+            } while (columna_ % 8 != 0);
+        } else {
+            celda(b, color_consola, true);
+            n = 1;
+        }
+        anchos.push_back(char(n));
+        return true;
+    };
+    for (;;) {
+        const Tecla t = leer_tecla();
+        if (extendida(t)) {
+            // The template, the line typed before: F1 copies its next
+            // character (the one under the length of this line), F3 all the
+            // rest of it. The left arrow erases as Backspace does; the other
+            // function and cursor keys do nothing here.
+            if (t.exploracion == 0x3B && entrada_.size() < plantilla_.size()) {
+                poner_en_linea(std::uint8_t(plantilla_[entrada_.size()]));
+            } else if (t.exploracion == 0x3D) {
+                while (entrada_.size() < plantilla_.size() &&
+                       poner_en_linea(std::uint8_t(plantilla_[entrada_.size()]))) {
+                }
+            } else if (t.exploracion == 0x4B) {
+                borrar();
+            }
             continue;
         }
-        if (b < 0x20 || b == 0x7F) continue;           // other control keys
-        if (entrada_.size() >= largo_linea) continue;  // the line is full
-        entrada_.push_back(char(b));
-        celda(b, color_consola, true);
+        const std::uint8_t b = t.ascii;
+        if (b == '\r') break;
+        if (b == '\b') {
+            borrar();
+        } else if (b == esc) {
+            // The line is cancelled: a backslash, then the start of the next
+            // row, where the line begins again empty.
+            celda('\\', color_consola, true);
+            avanzar_linea();
+            entrada_.clear();
+            anchos.clear();
+        } else if (b == '\t' || (b >= 0x20 && b != 0x7F)) {
+            poner_en_linea(b);
+        }  // other control keys are ignored
     }
+    plantilla_ = entrada_;
     avanzar_linea();  // Enter echoes CR LF
     entrada_.push_back('\n');
     m_.sincronizar();

@@ -45,9 +45,12 @@ class Consola {
 
     // Standard input: the next byte, reading (and echoing) a whole line from the
     // keyboard when the buffer is empty. A line ends with '\n'. The line editor
-    // is DOS's: characters are echoed at the cursor, Backspace takes the last
-    // one back, Enter ends the line; at most largo_linea characters, other
-    // control and extended keys are ignored.
+    // is DOS's: characters are echoed at the cursor, a tab is kept and echoed
+    // up to the next tab stop, Backspace and the left arrow take the last one
+    // back, Escape cancels the line (a backslash, and the line starts again
+    // empty on the next row), F1 and F3 copy one character and the rest of the
+    // line typed before (the template), Enter ends the line; at most
+    // largo_linea characters, other control and extended keys are ignored.
     int leer_caracter();
     // Puts the last byte read back (C's ungetc).
     void devolver_caracter(int c);
@@ -78,7 +81,8 @@ class Consola {
     bool corchete_ = false;  // the sequence has its "[" (a control sequence)
     std::string entrada_;
     std::size_t leido_ = 0;
-    int segunda_ = -1;  // scan code owed by getch after a 0 / 0xE0
+    std::string plantilla_;  // the last line typed, without its Enter
+    int segunda_ = -1;       // scan code owed by getch after a 0 / 0xE0
 };
 
 }  // namespace plataforma

@@ -260,10 +260,11 @@ void Grafico::pixel(int x, int y) {
     cobrar(m_, p);
 }
 
-std::int32_t Grafico::tamano_imagen(int x1, int y1, int x2, int y2) {
-    const int an = (x2 > x1 ? x2 - x1 : x1 - x2) + 1;
-    const int al = (y2 > y1 ? y2 - y1 : y1 - y2) + 1;
-    return 4 + std::int32_t((an + 1) / 2) * al;
+std::int64_t Grafico::tamano_imagen(int x1, int y1, int x2, int y2) {
+    // 64 bits: the whole 16-bit plane is 65536 x 65536, more than an int holds.
+    const std::int64_t an = (x2 > x1 ? std::int64_t(x2) - x1 : std::int64_t(x1) - x2) + 1;
+    const std::int64_t al = (y2 > y1 ? std::int64_t(y2) - y1 : std::int64_t(y1) - y2) + 1;
+    return 4 + (an + 1) / 2 * al;
 }
 
 void Grafico::capturar(int x1, int y1, int x2, int y2, std::span<std::uint8_t> destino) {

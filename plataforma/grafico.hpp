@@ -48,7 +48,8 @@ class Grafico {
 
     // Images: 4 bytes of header (width and height, 16 bits each, little-endian)
     // and then each row packed two pixels a byte, the left one in the high nibble.
-    static std::int32_t tamano_imagen(int x1, int y1, int x2, int y2);
+    // The bytes of the image of a rectangle (corners in any order).
+    static std::int64_t tamano_imagen(int x1, int y1, int x2, int y2);
     // Captures the rectangle into `destino`; writes nothing past its end.
     void capturar(int x1, int y1, int x2, int y2, std::span<std::uint8_t> destino);
     // Draws an image with its top left at (x, y); nothing unless it fits whole.

@@ -50,13 +50,16 @@ std::int32_t Reloj::clock() {
     // the work the machine has done, and take up the time the host has spent.
     if (t_ns_ / 1000 > a.ahora_us()) m_.dormir_hasta(t_ns_ / 1000);
     tomar_hora_si_adelantado();
-    auto leer = [&] { return static_cast<std::int32_t>((t_ns_ / 1000 - inicio_us_) / 1000); };
+    // The C library's clock is a 32-bit count, which wraps after 2^31 ms
+    // (24.8 days); the machine's own time in ms does not.
+    auto ms = [&] { return (t_ns_ / 1000 - inicio_us_) / 1000; };
+    auto leer = [&] { return static_cast<std::int32_t>(ms()); };
     std::int32_t valor = leer();
     if (repetida_ && valor == ultima_ && ++repeticiones_ >= 2) {
         // A busy wait: nothing will change before the next tick, so let the
         // host keep its window alive and sleep until then.
         m_.sincronizar();
-        const std::int64_t tic_us = inicio_us_ + (std::int64_t{valor} + 1) * 1000;
+        const std::int64_t tic_us = inicio_us_ + (ms() + 1) * 1000;
         m_.dormir_hasta(tic_us);
         t_ns_ = std::max(t_ns_, tic_us * 1000);
         tomar_hora_si_adelantado();

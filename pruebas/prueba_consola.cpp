@@ -171,8 +171,8 @@ TEST(Editor, RetrocesoYTeclasQueNoSonCaracteres) {
         .texto("ab")
         .tecla(Especial::f1)
         .tecla(Especial::arriba)
-        .tecla(Especial::escape)
-        .tecla(Especial::tabulador)
+        .tecla(Especial::f5)
+        .tecla(Especial::suprimir)
         .texto("xy")
         .tecla(Especial::retroceso)
         .tecla(Especial::retroceso)
@@ -183,6 +183,144 @@ TEST(Editor, RetrocesoYTeclasQueNoSonCaracteres) {
     EXPECT_EQ(visto.resto, "abc\n");
     EXPECT_EQ(banco::texto_en(r.final, 1, 1, 7), "> abc  ");
     EXPECT_EQ(banco::texto_en(r.final, 2, 1, 2), "* ");  // Enter echoed CR LF
+}
+
+// Two lines typed one after the other, each behind a "> " and kept whole.
+std::vector<std::string> dos_lineas_leidas;
+int dos_lineas() {
+    for (int k = 0; k < 2; ++k) {
+        quimpo::printf("> ");
+        char c = 0;
+        quimpo::scanf("%c", &c);
+        dos_lineas_leidas.push_back(std::string(1, c) + pendiente());
+        quimpo::descarta_entrada();
+    }
+    quimpo::printf("*");
+    return 0;
+}
+
+// DOS's editing keys: a tab kept and echoed to the next tab stop, Escape
+// cancelling the line, the left arrow erasing, F1 and F3 copying from the
+// line typed before (the template), up to the 127 characters of a line.
+TEST(Editor, TabuladorEscapeFlechaYPlantilla) {
+    const auto g = [] { return banco::Guion(); };
+    const std::string a127(127, 'a');
+    struct Caso {
+        const char* que;
+        banco::Guion teclas;
+        std::string primera, segunda;    // the lines read
+        std::vector<std::string> filas;  // the screen's first rows, from column 1
+    };
+    const Caso casos[] = {
+        {"tab",
+         g().linea("uno").texto("ab").tecla(Especial::tabulador).linea("cd"),
+         "uno\n",
+         "ab\tcd\n",
+         {"> uno", "> ab    cd", "*"}},
+        {"tab at a tab stop",
+         g().linea("uno").texto("abcdef").tecla(Especial::tabulador).linea("x"),
+         "uno\n",
+         "abcdef\tx\n",
+         {"> uno", "> abcdef        x", "*"}},
+        {"tab taken back",
+         g().linea("uno")
+             .texto("ab")
+             .tecla(Especial::tabulador)
+             .tecla(Especial::retroceso)
+             .linea("c"),
+         "uno\n",
+         "abc\n",
+         {"> uno", "> abc     ", "*"}},
+        {"escape",
+         g().linea("uno").texto("1").tecla(Especial::escape).linea("0"),
+         "uno\n",
+         "0\n",
+         {"> uno", "> 1\\", "0", "*"}},
+        {"escape, then backspace on the empty line",
+         g().linea("uno").texto("ab").tecla(Especial::escape).tecla(Especial::retroceso).linea("c"),
+         "uno\n",
+         "c\n",
+         {"> uno", "> ab\\", "c", "*"}},
+        {"left arrow",
+         g().linea("uno")
+             .texto("abc")
+             .tecla(Especial::izquierda)
+             .tecla(Especial::izquierda)
+             .linea("d"),
+         "uno\n",
+         "ad\n",
+         {"> uno", "> ad  ", "*"}},
+        {"other keys",
+         g().linea("uno")
+             .texto("a")
+             .tecla(Especial::f2)
+             .tecla(Especial::f4)
+             .tecla(Especial::derecha)
+             .tecla(Especial::inicio)
+             .tecla(Especial::insertar)
+             .linea("b"),
+         "uno\n",
+         "ab\n",
+         {"> uno", "> ab", "*"}},
+        {"F1",
+         g().linea("hola").tecla(Especial::f1).tecla(Especial::f1).intro(),
+         "hola\n",
+         "ho\n",
+         {"> hola", "> ho", "*"}},
+        {"F1 past the template",
+         g().linea("ab").tecla(Especial::f1).tecla(Especial::f1).tecla(Especial::f1).linea("c"),
+         "ab\n",
+         "abc\n",
+         {"> ab", "> abc", "*"}},
+        {"typed over, then F3",
+         g().linea("hola mundo").texto("c").tecla(Especial::f3).intro(),
+         "hola mundo\n",
+         "cola mundo\n",
+         {"> hola mundo", "> cola mundo", "*"}},
+        {"F3 after an erase",
+         g().linea("hola").texto("hx").tecla(Especial::retroceso).tecla(Especial::f3).intro(),
+         "hola\n",
+         "hola\n",
+         {"> hola", "> hola", "*"}},
+        {"F3 after escape: the template is the last line ended",
+         g().linea("uno").texto("dos").tecla(Especial::escape).tecla(Especial::f3).intro(),
+         "uno\n",
+         "uno\n",
+         {"> uno", "> dos\\", "uno", "*"}},
+        {"F3 fills the line up to 127",
+         g().linea(a127).texto("bb").tecla(Especial::f3).texto("z").intro(),
+         a127 + "\n",
+         "bb" + std::string(125, 'a') + "\n",
+         {}},
+        {"a template with a tab",
+         g().texto("a").tecla(Especial::tabulador).linea("b").tecla(Especial::f3).intro(),
+         "a\tb\n",
+         "a\tb\n",
+         {"> a     b", "> a     b", "*"}},
+    };
+    for (const Caso& c : casos) {
+        dos_lineas_leidas.clear();
+        auto r = correr(dos_lineas, c.teclas);
+        ASSERT_TRUE(r.bien()) << c.que << ": " << r.error;
+        ASSERT_EQ(dos_lineas_leidas.size(), 2u) << c.que;
+        EXPECT_EQ(dos_lineas_leidas[0], c.primera) << c.que;
+        EXPECT_EQ(dos_lineas_leidas[1], c.segunda) << c.que;
+        for (std::size_t f = 0; f < c.filas.size(); ++f) {
+            const std::string fila = c.filas[f] + std::string(80 - c.filas[f].size(), ' ');
+            EXPECT_EQ(banco::texto_en(r.final, int(f) + 1, 1, 80), fila)
+                << c.que << ", row " << f + 1;
+        }
+    }
+}
+
+// A tab ends a word: the name read after "ab<Tab>cd" is "ab".
+TEST(Lectura, ElTabuladorSeparaPalabras) {
+    auto r = correr(numero_y_nombre,
+                    banco::Guion().texto("7 ab").tecla(Especial::tabulador).linea("cd"));
+    ASSERT_TRUE(r.bien()) << r.error;
+    EXPECT_EQ(visto.numero, 7);
+    EXPECT_STREQ(visto.palabra, "ab");
+    EXPECT_EQ(visto.resto, "\tcd\n");
 }
 
 TEST(Editor, RetrocesoVuelveALaFilaDeArriba) {

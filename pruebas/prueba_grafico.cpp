@@ -396,12 +396,29 @@ TEST_F(Primitivas, TamanosDeLasImagenesDelJuego) {
     };
     for (const Caso& c : {Caso{30, 161, 90, 199, 61, 39}, Caso{30, 160, 87, 199, 58, 40},
                           Caso{318, 459, 342, 477, 25, 19}, Caso{0, 0, 271, 291, 272, 292}}) {
-        const std::int32_t t = plataforma::Grafico::tamano_imagen(c.x1, c.y1, c.x2, c.y2);
+        const std::int64_t t = plataforma::Grafico::tamano_imagen(c.x1, c.y1, c.x2, c.y2);
         EXPECT_EQ(t, 4 + (c.ancho + 1) / 2 * c.alto);
         EXPECT_LT(t, 65536);  // the heap gets its low 16 bits
         auto* b = capturar(c.x1, c.y1, c.x2, c.y2);
         EXPECT_EQ(b[0] | b[1] << 8, c.ancho);
         EXPECT_EQ(b[2] | b[3] << 8, c.alto);
+    }
+}
+
+// Rectangles as large as 16-bit corners make them: the size does not
+// overflow, and the library's 32-bit result keeps its low 16 bits.
+TEST(Imagenes, ElTamanoDeLosRectangulosMasGrandes) {
+    struct Caso {
+        int x1, y1, x2, y2;
+        std::int64_t bytes;
+    };
+    for (const Caso& c :
+         {Caso{-32768, -32768, 32767, 32767, 4 + 32768LL * 65536},
+          Caso{32767, 32767, -32768, -32768, 4 + 32768LL * 65536},
+          Caso{0, -32768, 0, 32767, 4 + 65536}, Caso{-32768, 0, 32767, 0, 4 + 32768},
+          Caso{-32768, -32768, 32766, 32767, 4 + 32768LL * 65536}}) {
+        EXPECT_EQ(plataforma::Grafico::tamano_imagen(c.x1, c.y1, c.x2, c.y2), c.bytes)
+            << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
     }
 }
 
@@ -579,7 +596,7 @@ TEST_F(Primitivas, DibujoDelTitulo) {
     g.elipse(Relleno::borde, 80, 170, 85, 175);
     g.elipse(Relleno::borde, 90, 165, 100, 173);
     g.elipse(Relleno::borde, 110, 125, 250, 175);
-    const std::int32_t tam = plataforma::Grafico::tamano_imagen(0, 0, 271, 291);
+    const std::int64_t tam = plataforma::Grafico::tamano_imagen(0, 0, 271, 291);
     ASSERT_LT(tam, 65536);
     auto* b = capturar(0, 0, 271, 291);
     for (int x = 1, y = 1; x <= 61;) {

@@ -650,6 +650,43 @@ TEST(Partida, DesdeMilPuntosLaLineaLlevaCuatroCifras) {
     EXPECT_TRUE(rey);
 }
 
+// The score stops at 32767 rather than wrap: 2,184 hits make 32,760, the
+// next ones leave it at 32767, and the match ends with the best verdict.
+TEST(Partida, LosPuntosSeParanEn32767) {
+    Partida p;
+    Tirador tirador(p.v);
+    int despues = 0;  // shots fired once the score has stopped
+    tirador.quiere = [&](const Blanco& b) {
+        return tirador.disparos < 2190 && (b.aciertos < 2184 || despues++ < 3);
+    };
+    p.v.mano = [&](const Maquina& m, int n, bool posicion) { return tirador(m, n, posicion); };
+    int menor = 0;  // the lowest score the line ever showed
+    p.v.mira = [&](const Maquina& m, int, bool posicion) {
+        if (posicion) menor = std::min(menor, puntos_en(m.video));
+    };
+    p.jugar("juego-tope");
+    ASSERT_TRUE(p.r.bien()) << p.r.error;
+    EXPECT_EQ(menor, 0);  // no minus sign, no wrapped digits
+    const auto vidas = p.vidas();
+    ASSERT_FALSE(vidas.empty());
+    EXPECT_EQ(texto(vidas.back().pantalla, 6, 7, 16), "PUNTOS --- 32767");
+    bool rey = false;
+    for (const auto& e : p.esperas)
+        rey |=
+            e.pantalla.grafico() && texto(e.pantalla, 16, 7, 56) ==
+                                        "ERES EL REY,EL SUPER,EL AS, YO NO LO HUBIERA HECHO MEJOR";
+    EXPECT_TRUE(rey);
+}
+
+TEST(Partida, LasCuentasSeParanEn32767) {
+    const struct {
+        int v, n, suma;
+    } casos[] = {{0, 15, 15},        {32745, 15, 32760}, {32752, 15, 32767}, {32760, 15, 32767},
+                 {32767, 15, 32767}, {0, 1, 1},          {32766, 1, 32767},  {32767, 1, 32767}};
+    for (const auto& c : casos)
+        EXPECT_EQ(quimpo::tope(std::int16_t(c.v), std::int16_t(c.n)), c.suma) << c.v << "+" << c.n;
+}
+
 // ---- a second match ----------------------------------------------------------------
 
 TEST(Partida, LaSegundaPartidaEmpiezaComoLaPrimera) {

@@ -29,15 +29,19 @@ std::vector<unsigned char> bytes_de(const fs::path& archivo) {
 
 // The keys of a run in which the mouse never moves: the title, the read-me,
 // three lost lives, the verdict; then what the champions need, and the answer.
-banco::Guion partida_quieta(std::string_view sonido, bool con_nombre, char respuesta) {
-    banco::Guion g;
-    g.linea(sonido).tecla(' ').tecla(' ');
+banco::Guion partida_quieta(banco::Guion g, bool con_nombre, char respuesta) {
+    g.tecla(' ').tecla(' ');
     g.tecla(' ').tecla(' ').tecla(' ');  // UNA VIDA MENOS COLEGA, three times
     g.tecla(' ');                        // the verdict
     if (con_nombre) g.linea("ana");
     g.tecla(' ');  // the champions
     g.tecla(char32_t(respuesta));
     return g;
+}
+
+// The same, the answer to the sound question typed as a line.
+banco::Guion partida_quieta(std::string_view sonido, bool con_nombre, char respuesta) {
+    return partida_quieta(banco::Guion().linea(sonido), con_nombre, respuesta);
 }
 
 TEST(Programa, LaPreguntaElTituloElLeemeYLasPartidasEnSuOrden) {
@@ -111,6 +115,41 @@ TEST(Programa, UnaRespuestaQueNoEsNumeroEsSilencioYSeDescarta) {
     const auto archivo = bytes_de(o.maquina.carpeta / "marcador.dat");
     ASSERT_EQ(archivo.size(), 242u);
     EXPECT_EQ(std::string(archivo.begin() + 2, archivo.begin() + 6), std::string("ana\0", 4));
+}
+
+// An answer that is no number: sound when it begins with s or S, silence
+// otherwise; either way the rest of its line is dropped, so the champion's
+// name is the one typed for it. Escape starts the line afresh, as DOS's line
+// editor has it.
+TEST(Programa, LaRespuestaAlSonido) {
+    using plataforma::Especial;
+    const struct {
+        const char* nombre;
+        banco::Guion respuesta;
+        bool sonido;
+    } casos[] = {
+        {"si", banco::Guion().linea("si"), true},
+        {"S", banco::Guion().linea("S"), true},
+        {"blancos y Si", banco::Guion().linea("   Si, claro"), true},
+        {"sonido", banco::Guion().linea("sonido 0"), true},
+        {"no", banco::Guion().linea("no"), false},
+        {"una x", banco::Guion().linea("x s"), false},
+        {"un signo", banco::Guion().linea("-s"), false},
+        {"1 Esc 0", banco::Guion().texto("1").tecla(Especial::escape).linea("0"), false},
+        {"no Esc si", banco::Guion().texto("no").tecla(Especial::escape).linea("si"), true},
+        {"0 Esc 7", banco::Guion().texto("0").tecla(Especial::escape).linea("7"), true},
+    };
+    for (const auto& c : casos) {
+        banco::Opciones o;
+        o.maquina.carpeta = carpeta_de_juego("programa-respuesta");
+        auto r = banco::ejecutar(quimpo::main, partida_quieta(c.respuesta, true, 'n'), o);
+        ASSERT_TRUE(r.bien()) << c.nombre << ": " << r.error;
+        EXPECT_EQ(!r.tonos.empty(), c.sonido) << c.nombre;
+        const auto archivo = bytes_de(o.maquina.carpeta / "marcador.dat");
+        ASSERT_EQ(archivo.size(), 242u) << c.nombre;
+        EXPECT_EQ(std::string(archivo.begin() + 2, archivo.begin() + 6), std::string("ana\0", 4))
+            << c.nombre;
+    }
 }
 
 TEST(Programa, ConSOtraPartidaEmpiezaYConOtraTeclaTermina) {

@@ -158,6 +158,38 @@ TEST(Reloj, UnaEsperaActivaCedeElProcesador) {
     EXPECT_EQ(antes, 0);
 }
 
+// The 32-bit count wraps after 2^31 ms; a busy wait keeps sleeping a tick
+// at a time all the same, before the wrap, across it and past it.
+TEST(Reloj, UnaEsperaActivaTrasElGiroDelContador) {
+    constexpr std::int64_t ms31 = std::int64_t{1} << 31;
+    for (std::int64_t desde_ms : {ms31 - 5, ms31 + 3'600'000, 2 * ms31 + 1'000}) {
+        SCOPED_TRACE("from " + std::to_string(desde_ms) + " ms");
+        prueba::AnfitrionVirtual h;
+        h.t_us = 500;
+        plataforma::Maquina m(h);
+        h.t_us += desde_ms * 1000;
+        m.reloj.reanudar();
+        std::int32_t ultima = m.reloj.clock();
+        EXPECT_EQ(ultima, static_cast<std::int32_t>(desde_ms));
+        const std::int64_t antes = h.t_us;
+        const int dormidas = h.dormidas;
+        // Ten ticks, read as a busy wait does; a wait that no longer sleeps
+        // would stand still on the virtual clock, hence the bound.
+        int ticks = 0;
+        for (int lecturas = 0; ticks < 10 && lecturas < 100'000; ++lecturas) {
+            const std::int32_t c = m.reloj.clock();
+            if (c != ultima) {
+                EXPECT_EQ(c, static_cast<std::int32_t>(static_cast<std::uint32_t>(ultima) + 1u));
+                ++ticks;
+            }
+            ultima = c;
+        }
+        EXPECT_EQ(ticks, 10);
+        EXPECT_EQ(h.t_us - antes, 10'000);
+        EXPECT_LE(h.dormidas - dormidas, 10);
+    }
+}
+
 // A whole program's tune on the bench lasts what its notes say, and the pace
 // around it stays the same.
 int tono_y_pasos() {

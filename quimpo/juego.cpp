@@ -3,12 +3,12 @@
 // match end with the replay question.
 #include "quimpo/juego.hpp"
 
-#include "plataforma/maquina.hpp"
-
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "comun/marcador_dat.hpp"
+#include "plataforma/maquina.hpp"
 #include "quimpo/dispositivos/consola.hpp"
 #include "quimpo/dispositivos/grafico.hpp"
 #include "quimpo/dispositivos/raton.hpp"
@@ -61,6 +61,10 @@ enum Tramo {
 
 bool tocado(std::int16_t c, std::int16_t cota, std::int16_t izquierda, std::int16_t arriba) {
     return cota > arriba + 2 && cota < arriba + 33 && c > izquierda + 17 && c < izquierda + 52;
+}
+
+std::int16_t tope(std::int16_t v, std::int16_t n) {
+    return std::int16_t(std::min(v + n, 32767));
 }
 
 const char* veredicto(std::int16_t pu) {
@@ -171,7 +175,7 @@ void juego(std::int16_t s) {
     // A hit: the points, the taunt and the sad face for as long as the tune
     // plays, the missile sent to the top, and what the loop does with a hit.
     auto golpe = [&](const Bucle& b) {
-        pu += 15;
+        pu = tope(pu, 15);
         insulto += 1;
         _settextcolor(9);
         _settextposition(15, 12);
@@ -217,7 +221,7 @@ void juego(std::int16_t s) {
             misil = 1;
             altura = 1;
             c = i + 12;
-            t += 1;
+            t = tope(t, 1);
             _settextcolor(3);
             _settextposition(6, 7);
             linea_puntos();

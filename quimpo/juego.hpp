@@ -14,6 +14,12 @@ void juego(std::int16_t s);
 // whose image has its top left at (x, y).
 bool tocado(std::int16_t c, std::int16_t cota, std::int16_t x, std::int16_t y);
 
+// A count moved on by n (n >= 0), stopping at 32767: the score and the shot
+// count stay at the greatest 16-bit value instead of wrapping to negative
+// ones (a wrapped score would show as such, draw the worst verdict and lose
+// its place among the champions).
+std::int16_t tope(std::int16_t v, std::int16_t n);
+
 // The sentence that the match end writes for `pu` points.
 const char* veredicto(std::int16_t pu);
 

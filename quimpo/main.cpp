@@ -18,10 +18,13 @@ int main() {
 
     system("cls");
     printf("\n\n\n\n\t\t QUIERES SONIDO  (0) PARA ANULARLO");
-    // An answer that is not a number leaves the game silent, and the rest of
-    // that line is dropped so that it does not become a champion's name.
+    // An answer that is not a number plays sound when it begins with an s
+    // ("si"), and leaves the game silent otherwise; the rest of that line is
+    // dropped so that it does not become a champion's name.
     if (scanf("%d", &sonido) != 1) {
-        sonido = 0;
+        char letra = 0;
+        scanf("%c", &letra);  // the %d has skipped the blanks before it
+        sonido = letra == 's' || letra == 'S' ? 1 : 0;
         descarta_entrada();
     }
     presen(sonido);

@@ -5,7 +5,7 @@
 set -euo pipefail
 if ! command -v clang++ >/dev/null 2>&1; then
     echo "skipped: clang not found"
-    exit 0
+    exit 77  # ctest's skip code
 fi
 fuente=$(cd "$1" && pwd)
 mkdir -p "$2"

@@ -7,7 +7,7 @@ mkdir -p "$2"
 destino=$(cd "$2" && pwd)/fuzz-marcador
 if ! command -v clang++ >/dev/null 2>&1; then
     echo "clang++ is not installed: the fuzz test of the file of champions is skipped"
-    exit 0
+    exit 77  # ctest's skip code
 fi
 mkdir -p "$destino/corpus"
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \

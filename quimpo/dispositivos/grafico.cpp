@@ -67,7 +67,8 @@ std::int16_t _setpixel(std::int16_t x, std::int16_t y) {
 }
 
 std::int32_t _imagesize(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
-    return plataforma::Grafico::tamano_imagen(x1, y1, x2, y2);
+    // The library's long: 32 bits, and the game takes the low 16 of them.
+    return std::int32_t(plataforma::Grafico::tamano_imagen(x1, y1, x2, y2));
 }
 
 void _getimage(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, char* imagen) {
