@@ -62,6 +62,10 @@ std::optional<Pedido> leer_pedido(int argc, char** argv) {
             return std::nullopt;
         }
     }
+    if (!p.grabar.empty() && p.reproducir) {
+        std::fputs("quimpo: --grabar and --reproducir do not go together\n", stderr);
+        return std::nullopt;
+    }
     if (p.sin_ventana && !p.reproducir) {
         std::fputs("quimpo: --sin-ventana replays a recording: it goes with --reproducir FILE\n",
                    stderr);
