@@ -23,7 +23,7 @@ instalar_paquetes() {
 
 # What building and playing need.
 PAQUETES_JUEGO=(g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev console-setup-linux
-                xfonts-75dpi zlib1g-dev libasound2-dev)
+                xfonts-75dpi zlib1g-dev libasound2-dev libx11-dev)
 # What the tests need besides.
 PAQUETES_PRUEBAS=(libgtest-dev libbenchmark-dev xvfb xauth xdotool sox imagemagick
                   fonts-wine clang libclang-rt-14-dev clang-format desktop-file-utils openbox

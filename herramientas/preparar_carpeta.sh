@@ -22,13 +22,47 @@ if [ -z "$programas" ]; then
     shift 2
 fi
 
-destino="${XDG_DATA_HOME:-$HOME/.local/share}/quimpo"
-mkdir -p "$destino"
+# The folder for the player's data: $XDG_DATA_HOME, or ~/.local/share when it
+# is unset, empty or relative (the XDG rules ignore a relative one).
+base=${XDG_DATA_HOME:-}
+if [[ "$base" != /* ]]; then
+    if [[ "${HOME:-}" != /* ]]; then
+        echo "quimpo: no folder for the game's data: neither XDG_DATA_HOME nor HOME is set to a full path" >&2
+        exit 1
+    fi
+    base=$HOME/.local/share
+fi
+destino=$base/quimpo
+mkdir -p -- "$destino"
+cd -- "$destino"
+
+# The data files are refreshed: each one written beside and renamed into
+# place, so that a link of the same name is replaced, never written through.
+# A folder that cannot take them (read-only, say) still runs the game with
+# what it has.
+refrescados=1
 for f in "$datos"/leeme.doc "$datos"/*.fon "$datos"/*-licencia.txt; do
-    if [ -f "$f" ]; then cp -f "$f" "$destino"/; fi
+    [ -f "$f" ] || continue
+    nombre=$(basename -- "$f")
+    nuevo=".$nombre.nuevo-$$"
+    if ! { cp -- "$f" "$nuevo" && mv -fT -- "$nuevo" "$nombre"; } 2>/dev/null; then
+        rm -f -- "$nuevo" 2>/dev/null || true
+        refrescados=0
+    fi
 done
-cd "$destino"
-if [ ! -e marcador.dat ] && [ -x "$programas/quimpocero" ]; then
-    "$programas/quimpocero"
+if [ "$refrescados" = 0 ]; then
+    echo "quimpo: the data files could not be refreshed in $destino; the game starts with what is there" >&2
+fi
+
+# The table of champions, when there is none by that name in any case of its
+# letters (the game finds MARCADOR.DAT as marcador.dat).
+hay_tabla=0
+for f in * .*; do
+    if [ -e "$f" ] || [ -L "$f" ]; then
+        [ "${f,,}" = marcador.dat ] && hay_tabla=1
+    fi
+done
+if [ "$hay_tabla" = 0 ] && [ -x "$programas/quimpocero" ]; then
+    "$programas/quimpocero" || true
 fi
 exec "$programas/quimpo" "$@"

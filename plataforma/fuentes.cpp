@@ -4,9 +4,9 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 
+#include "plataforma/disco.hpp"
 #include "plataforma/video.hpp"
 
 namespace plataforma {
@@ -101,6 +101,13 @@ bool leer_ne(std::span<const std::uint8_t> archivo, std::vector<Fuente>& salida)
     const unsigned corrimiento = b.u16(recursos);
     if (corrimiento > 24) return false;
 
+    // The font resources' places first: real files never let two of them
+    // share a byte, and a file that does (one font named again and again)
+    // would only multiply what is kept of it.
+    struct Tramo {
+        std::uint64_t en, largo;
+    };
+    std::vector<Tramo> tramos;
     std::uint64_t p = recursos + 2;
     for (;;) {
         if (!b.cabe(p, 2)) return false;
@@ -115,9 +122,16 @@ bool leer_ne(std::span<const std::uint8_t> archivo, std::vector<Fuente>& salida)
             const std::uint64_t en = std::uint64_t(b.u16(p)) << corrimiento;
             const std::uint64_t largo = std::uint64_t(b.u16(p + 2)) << corrimiento;
             if (largo == 0 || !b.cabe(en, largo)) return false;
-            if (!leer_fnt(archivo.subspan(en, largo), salida)) return false;
+            tramos.push_back({en, largo});
         }
     }
+    std::vector<Tramo> orden = tramos;
+    std::sort(orden.begin(), orden.end(),
+              [](const Tramo& x, const Tramo& y) { return x.en < y.en; });
+    for (std::size_t i = 1; i < orden.size(); ++i)
+        if (orden[i].en < orden[i - 1].en + orden[i - 1].largo) return false;
+    for (const Tramo& t : tramos)
+        if (!leer_fnt(archivo.subspan(t.en, t.largo), salida)) return false;
     return true;
 }
 
@@ -131,22 +145,9 @@ bool igual_sin_caso(std::string_view a, std::string_view b) {
            });
 }
 
-std::string en_minusculas(std::string s) {
-    for (char& c : s) c = minuscula(c);
-    return s;
-}
-
-// Font files are small; anything bigger than this is not one.
-constexpr std::uintmax_t tam_maximo = 16u << 20;
-
-std::optional<std::vector<std::uint8_t>> leer_archivo(const std::filesystem::path& ruta) {
-    std::error_code e;
-    const auto tam = std::filesystem::file_size(ruta, e);
-    if (e || tam > tam_maximo) return std::nullopt;
-    std::ifstream f(ruta, std::ios::binary);
-    std::vector<std::uint8_t> b(static_cast<std::size_t>(tam));
-    if (!f.read(reinterpret_cast<char*>(b.data()), std::streamsize(b.size()))) return std::nullopt;
-    return b;
+// What one font keeps in memory.
+std::size_t guardado_de(const Fuente& f) {
+    return sizeof f + f.cara.size() + f.glifos.size() * sizeof(Fuente::Glifo) + f.datos.size();
 }
 
 }  // namespace
@@ -170,57 +171,37 @@ long Fuente::trazar(long x, long y, std::string_view texto,
     return cx - x;
 }
 
-std::optional<std::vector<Fuente>> leer_fuentes(std::span<const std::uint8_t> bytes) {
+std::optional<std::vector<Fuente>> leer_fuentes(std::span<const std::uint8_t> bytes,
+                                                std::size_t limite) {
+    if (bytes.size() > tam_maximo_archivo) return std::nullopt;
     std::vector<Fuente> r;
     const bool ejecutable = bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'Z';
     if (!(ejecutable ? leer_ne(bytes, r) : leer_fnt(bytes, r))) return std::nullopt;
+    std::size_t total = 0;
+    for (const Fuente& f : r) total += guardado_de(f);
+    if (total > limite) return std::nullopt;
     return r;
-}
-
-bool coincide_patron(std::string_view nombre, std::string_view patron) {
-    // Greedy match with backtracking to the last '*'.
-    std::size_t n = 0, p = 0, estrella = std::string_view::npos, tras = 0;
-    while (n < nombre.size()) {
-        if (p < patron.size() &&
-            (patron[p] == '?' || minuscula(patron[p]) == minuscula(nombre[n]))) {
-            ++n, ++p;
-        } else if (p < patron.size() && patron[p] == '*') {
-            estrella = p++;
-            tras = n;
-        } else if (estrella != std::string_view::npos) {
-            p = estrella + 1;
-            n = ++tras;
-        } else {
-            return false;
-        }
-    }
-    while (p < patron.size() && patron[p] == '*') ++p;
-    return p == patron.size();
 }
 
 Fuentes::Fuentes() = default;
 Fuentes::~Fuentes() = default;
 
 int Fuentes::registrar(const std::filesystem::path& carpeta, std::string_view patron) {
-    std::vector<std::filesystem::path> archivos;
-    std::error_code e;
-    for (std::filesystem::directory_iterator it(carpeta, e), fin; !e && it != fin;
-         it.increment(e)) {
-        if (!it->is_regular_file(e)) continue;
-        if (coincide_patron(it->path().filename().string(), patron)) archivos.push_back(it->path());
-    }
-    std::sort(archivos.begin(), archivos.end(), [](const auto& a, const auto& b) {
-        return en_minusculas(a.filename().string()) < en_minusculas(b.filename().string());
-    });
+    Disco disco(carpeta);
+    return registrar(disco, patron);
+}
 
+int Fuentes::registrar(Disco& disco, std::string_view patron) {
     int leidos = 0, nuevas = 0;
-    for (const auto& ruta : archivos) {
-        const auto bytes = leer_archivo(ruta);
+    for (const auto& nombre : disco.listar(patron)) {
+        const auto bytes = disco.leer(nombre, tam_maximo_archivo);
         if (!bytes) continue;
-        auto fuentes = leer_fuentes(*bytes);
+        auto fuentes =
+            leer_fuentes(*bytes, tam_maximo_registro - std::min(guardado_, tam_maximo_registro));
         if (!fuentes) continue;
         ++leidos;
         for (auto& f : *fuentes) {
+            guardado_ += guardado_de(f);
             fuentes_.push_back(std::make_unique<Fuente>(std::move(f)));
             ++nuevas;
         }
@@ -316,6 +297,7 @@ int Fuentes::dibujar(Video& v, int x, int y, std::uint8_t color, std::string_vie
 
 void Fuentes::liberar() {
     fuentes_.clear();
+    guardado_ = 0;
     elegida_ = -1;
 }
 

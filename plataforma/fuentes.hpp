@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "plataforma/disco.hpp"
+
 namespace plataforma {
 
 class Video;
@@ -55,25 +57,34 @@ struct Fuente {
                 const std::function<void(long, long)>& punto) const;
 };
 
+// Real raster font files are a few kilobytes to a few hundred. A file bigger
+// than 4 MiB is not taken as one, and registration keeps at most 16 MiB of
+// fonts at a time (a heading needs one font of a few kilobytes): a file whose
+// fonts would go beyond that is skipped as a damaged one is.
+inline constexpr std::size_t tam_maximo_archivo = std::size_t(4) << 20;
+inline constexpr std::size_t tam_maximo_registro = std::size_t(16) << 20;
+
 // Reads the fonts of one file's bytes: an NE executable (.fon) with FONT
 // resources, or a bare FNT resource (.fnt). Vector fonts are left out. Returns
-// nullopt when the file is not a font file or any part of it is damaged:
+// nullopt when the file is not a font file or any part of it is damaged (two
+// font resources that share bytes count as damage), when it is bigger than
+// tam_maximo_archivo, or when its fonts would keep more than `limite` bytes:
 // then none of its fonts is taken.
-std::optional<std::vector<Fuente>> leer_fuentes(std::span<const std::uint8_t> bytes);
-
-// DOS-style wildcard match ('*' any run, '?' one character), without regard to case.
-bool coincide_patron(std::string_view nombre, std::string_view patron);
+std::optional<std::vector<Fuente>> leer_fuentes(std::span<const std::uint8_t> bytes,
+                                                std::size_t limite = tam_maximo_registro);
 
 class Fuentes {
   public:
     Fuentes();
     ~Fuentes();
 
-    // Registers every font of the files in `carpeta` whose names match
+    // Registers every font of the files of `disco` whose names match
     // `patron` ("*.fon"), without regard to case, in the order of their names.
     // Fonts already registered stay, the new ones are added after them.
     // Returns the number of fonts registered by this call, or a negative
     // number when no file could be read.
+    int registrar(Disco& disco, std::string_view patron);
+    // The same, in the folder `carpeta`.
     int registrar(const std::filesystem::path& carpeta, std::string_view patron);
     // Selects a font by the option string ("t'tms rmn'", "h24", "b", ...).
     // Returns the font's number, or -1 (leaving the current font) when none fits.
@@ -94,6 +105,7 @@ class Fuentes {
   private:
     std::vector<std::unique_ptr<Fuente>> fuentes_;
     int elegida_ = -1;
+    std::size_t guardado_ = 0;  // what the registered fonts keep in memory
 };
 
 }  // namespace plataforma

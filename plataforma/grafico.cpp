@@ -351,7 +351,7 @@ void Grafico::escribir_texto(std::string_view bytes) {
     m_.consola.escribir_celdas(bytes, std::uint8_t(color_texto_));
 }
 int Grafico::registrar_fuentes(std::string_view patron) {
-    return fuentes_.registrar(m_.opciones.carpeta, patron);
+    return fuentes_.registrar(m_.disco, patron);
 }
 int Grafico::elegir_fuente(std::string_view opciones) {
     return fuentes_.elegir(opciones);

@@ -4,10 +4,8 @@
 #include "plataforma/interprete.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <optional>
+#include <cstdio>
 #include <string>
-#include <system_error>
 
 #include "plataforma/cp437.hpp"
 #include "plataforma/maquina.hpp"
@@ -44,21 +42,6 @@ bool igual_sin_caja(std::string_view a, std::string_view b) {
            });
 }
 
-// The file of the current directory that DOS would find by `nombre`: letters
-// match whatever their case (an exact match first).
-std::optional<std::filesystem::path> buscar(const std::filesystem::path& carpeta,
-                                            std::string_view nombre) {
-    std::error_code e;
-    const auto exacto = carpeta / std::string(nombre);
-    if (std::filesystem::is_regular_file(exacto, e)) return exacto;
-    std::filesystem::directory_iterator it(carpeta, e), fin;
-    for (; !e && it != fin; it.increment(e)) {
-        const std::string otro = it->path().filename().string();
-        if (igual_sin_caja(otro, nombre) && it->is_regular_file(e)) return it->path();
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 int Interprete::ejecutar(std::string_view orden) {
@@ -92,24 +75,22 @@ int Interprete::ejecutar(std::string_view orden) {
             return 1;
         }
         // The host's file names are UTF-8.
-        const auto ruta = buscar(m_.opciones.carpeta, cp437::a_utf8(argumento));
-        std::ifstream f;
-        if (ruta) f.open(*ruta, std::ios::binary);
-        if (!f.is_open()) {
+        std::FILE* f = m_.disco.abrir(cp437::a_utf8(argumento), "rb");
+        if (f == nullptr) {
             m_.consola.escribir(archivo_no_encontrado);
             return 1;
         }
         // Line by line, so that the listing scrolls by.
         std::string linea;
-        char ch;
-        while (f.get(ch)) {
+        for (int ch; (ch = std::getc(f)) != EOF;) {
             if (std::uint8_t(ch) == fin_de_archivo) break;
-            linea.push_back(ch);
+            linea.push_back(char(ch));
             if (ch == '\n' || linea.size() >= 4096) {
                 m_.consola.escribir(linea);
                 linea.clear();
             }
         }
+        std::fclose(f);
         if (!linea.empty()) m_.consola.escribir(linea);
         return 0;
     }

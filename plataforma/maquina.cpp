@@ -22,8 +22,14 @@ Maquina::Maquina(Anfitrion& a, Opciones o)
       interprete(*this),
       raton(*this),
       temporizador(*this),
-      reloj(*this) {
+      reloj(*this),
+      disco(opciones.carpeta) {
     raton.instalado(opciones.raton);
+    disco.fallos = opciones.fallos_disco;
+    // Waiting for a file that another program holds keeps the window alive.
+    disco.esperar = [this](int ms) {
+        anfitrion.dormir_hasta(eventos, anfitrion.ahora_us() + ms * 1000);
+    };
 }
 
 void Maquina::sincronizar() {

@@ -11,6 +11,7 @@
 #include "plataforma/anfitrion.hpp"
 #include "plataforma/consola.hpp"
 #include "plataforma/cuadro.hpp"
+#include "plataforma/disco.hpp"
 #include "plataforma/eventos.hpp"
 #include "plataforma/grabacion.hpp"
 #include "plataforma/grafico.hpp"
@@ -36,6 +37,7 @@ struct Opciones {
     bool fallar_restauracion = false;     // _setvideomode(-1) reports failure
     int velocidad = 100;                  // percent of the default pace; 0 = no limit
     int botones_raton = 3;                // buttons of the mouse behind the driver; 0 = none
+    FallosDisco fallos_disco{};           // faults the disk makes on purpose (tests)
 };
 
 class Cinta;
@@ -62,6 +64,7 @@ class Maquina {
     Raton raton;
     Temporizador temporizador;
     Reloj reloj;
+    Disco disco;  // the current directory, as the machine's drive
 
     // The host's input, waiting for the next sync point.
     ColaEventos eventos;

@@ -532,6 +532,17 @@ TEST(Fuentes, ArchivosDanadosSeSaltanEnteros) {
         {"bare FNT 2.0 glyph offset past the end", &suelto,
          [](Bytes& b) { pon16(b, 118 + 2, 0xFFF0); }},
         {"garbage", &suelto, [](Bytes& b) { std::fill(b.begin(), b.end(), 0xFF); }},
+        // Hostile files: what real fonts never do, and what would multiply
+        // the memory a file takes.
+        {"one font resource named twice", &bueno,
+         [&](Bytes& b) {
+             pon16(b, m.entrada_fuente + 12, le16(b, m.entrada_fuente));
+             pon16(b, m.entrada_fuente + 14, le16(b, m.entrada_fuente + 2));
+         }},
+        {"a font resource running into the next", &bueno,
+         [&](Bytes& b) { pon16(b, m.entrada_fuente + 2, le16(b, m.entrada_fuente + 2) + 1); }},
+        {"bigger than a font file can be", &bueno,
+         [](Bytes& b) { b.resize(plataforma::tam_maximo_archivo + 1); }},
     };
 
     // The cases start from files that read well.
@@ -557,6 +568,27 @@ TEST(Fuentes, ArchivosDanadosSeSaltanEnteros) {
         plataforma::Fuentes solo;
         EXPECT_LT(solo.registrar(carpeta, "*.fon"), 0) << c.caso;
     }
+}
+
+TEST(Fuentes, ElRegistroGuardaUnMaximo) {
+    // Files of tall fonts of about 0.7 MiB each, more of them than
+    // registration keeps: the files that go beyond it are skipped whole.
+    const Bytes grande =
+        fon_de({inventada("Alta", 1200, 64, true), inventada("Alta", 1200, 64, true),
+                inventada("Alta", 1200, 64, true)});
+    const std::size_t archivos = plataforma::tam_maximo_registro / grande.size() + 4;
+    const fs::path carpeta = banco::carpeta_temporal("registro");
+    for (std::size_t i = 0; i < archivos; ++i)
+        escribir(carpeta / ("f" + std::to_string(100 + i) + ".fon"), grande);
+    plataforma::Fuentes f;
+    const int n = f.registrar(carpeta, "*.fon");
+    EXPECT_EQ(std::size_t(n), f.cuantas());
+    EXPECT_EQ(f.cuantas() % 3, 0u);
+    EXPECT_LT(f.cuantas(), 3 * archivos);
+    EXPECT_GE(f.cuantas(), 3 * (archivos - 6));
+    // Released, the room is there again.
+    f.liberar();
+    EXPECT_EQ(f.registrar(carpeta, "*.fon"), n);
 }
 
 TEST(Fuentes, LasVectorialesSeDejanFuera) {

@@ -10,7 +10,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "plataforma/video.hpp"
 #include "pruebas/banco/banco.hpp"
@@ -101,7 +107,9 @@ int jugar() {
 // Runs the matches in `carpeta`, a key at each champions list. The name entry
 // types each line as one step, and its Enter as a step of its own, so that
 // a capture shows the name echoed before it is taken.
-banco::Resultado juega(const fs::path& carpeta, std::vector<Partida> ps) {
+banco::Resultado juega(const fs::path& carpeta, std::vector<Partida> ps,
+                       std::function<void(plataforma::Maquina&)> en_espera = {},
+                       plataforma::FallosDisco fallos = {}) {
     partidas = std::move(ps);
     banco::Guion g;
     for (const auto& p : partidas) {
@@ -113,6 +121,8 @@ banco::Resultado juega(const fs::path& carpeta, std::vector<Partida> ps) {
     }
     banco::Opciones o;
     o.maquina.carpeta = carpeta;
+    o.maquina.fallos_disco = fallos;
+    o.en_espera = std::move(en_espera);
     return banco::ejecutar(jugar, g, o);
 }
 
@@ -270,7 +280,15 @@ struct Estado {
     std::optional<std::string> despues;  // the file afterwards; nullopt: no file there
     std::string arriba;                  // the top row of the list
     bool aviso;                          // the list says the score was not saved
+    // What happens while the player types the name (another copy of the game
+    // writing the table, say).
+    std::function<void(const fs::path&)> durante = {};
+    plataforma::FallosDisco fallos = {};   // faults of the disk
+    const char* archivo = "marcador.dat";  // the table's name in the folder, the only file there
 };
+
+// A lock on a file held by "another program" for the length of one case.
+int candado = -1;
 
 TEST(Marcador, EstadosMalosDelArchivo) {
     const std::string tabla =
@@ -284,6 +302,23 @@ TEST(Marcador, EstadosMalosDelArchivo) {
             return c;
         };
     };
+    auto con_nombre = [](std::string nombre, std::string bytes) {
+        return [nombre, bytes](const fs::path& c) {
+            escribe(c / nombre, bytes);
+            return c;
+        };
+    };
+    // The table after cris's 60 points, and after another player's 50 points
+    // came first.
+    const std::string con_cris =
+        veces(7, reg(15, campo("uno", "xxxxxxxx"))) + reg(30, campo("ana", "xxxxxxxx")) +
+        reg(45, campo("bea", "xxxxxxxx")) + reg(60, campo("cris", "xxxxxxx")) + blanco;
+    const std::string con_dani = veces(7, reg(15, campo("uno"))) + reg(30, campo("ana")) +
+                                 reg(45, campo("bea")) + reg(50, campo("dani")) + blanco;
+    const std::string con_dani_cris =
+        veces(6, reg(15, campo("uno", "xxxxxxxx"))) + reg(30, campo("ana", "xxxxxxxx")) +
+        reg(45, campo("bea", "xxxxxxxx")) + reg(50, campo("dani", "xxxxxxx")) +
+        reg(60, campo("cris", "xxxxxxx")) + blanco;
     auto solo_lectura = [&](const fs::path& c) {
         escribe(c / "marcador.dat", tabla);
         fs::permissions(c / "marcador.dat",
@@ -325,6 +360,77 @@ TEST(Marcador, EstadosMalosDelArchivo) {
          arriba("ANA", "000"), false},
         {"garbage: nothing reaches the lowest", con(veces(11, reg(0x7fff, campo("zz")))), 15,
          nullptr, veces(11, reg(0x7fff, campo("zz"))), arriba("ZZ", "32767"), false},
+        // Special files: refused without waiting, shown as a table that
+        // cannot be read.
+        {"a named pipe",
+         [](const fs::path& c) {
+             EXPECT_EQ(::mkfifo((c / "marcador.dat").c_str(), 0666), 0);
+             return c;
+         },
+         15, "ana", std::nullopt, ana, true},
+        {"a link to a device",
+         [](const fs::path& c) {
+             fs::create_symlink("/dev/zero", c / "marcador.dat");
+             return c;
+         },
+         15, "ana", std::nullopt, ana, true},
+        // The name as a DOS disk gives it: the same file, rewritten in place.
+        {"MARCADOR.DAT in capitals",
+         con_nombre("MARCADOR.DAT", tabla),
+         60,
+         "cris",
+         con_cris,
+         cris,
+         false,
+         {},
+         {},
+         "MARCADOR.DAT"},
+        // Faults of the disk.
+        {"a read error: what was read is shown, nothing written",
+         con(tabla),
+         60,
+         "cris",
+         tabla,
+         cris,
+         true,
+         {},
+         {.lectura = 1}},
+        {"a write error", con(tabla), 60, "cris", tabla, cris, true, {}, {.escritura = 1}},
+        {"the disk cannot say it holds the table",
+         con(tabla),
+         60,
+         "cris",
+         con_cris,
+         cris,
+         true,
+         {},
+         {.sincronia = 1}},
+        {"missing, and the file-size limit stops the first write: no file at all",
+         [](const fs::path& c) { return c; },
+         15,
+         "ana",
+         std::nullopt,
+         ana,
+         true,
+         {},
+         {.escritura = 1, .error = EFBIG}},
+        // Two players in one folder.
+        {"another copy of the game writes a champion during the name entry", con(tabla), 60, "cris",
+         con_dani_cris, cris, false,
+         [&](const fs::path& c) { escribe(c / "marcador.dat", con_dani); }},
+        {"missing, and another copy of the game makes it during the name entry",
+         [](const fs::path& c) { return c; }, 60, "cris",
+         veces(8, blanco) + reg(45, campo("dani", "xxxxxxx")) + reg(60, campo("cris", "xxxxxxx")) +
+             blanco,
+         cris, false,
+         [](const fs::path& c) {
+             escribe(c / "marcador.dat", veces(9, blanco) + reg(45, campo("dani")) + blanco);
+         }},
+        {"another program keeps the file locked", con(tabla), 60, "cris", tabla, cris, true,
+         [](const fs::path& c) {
+             candado = ::open((c / "marcador.dat").c_str(), O_RDONLY | O_CLOEXEC);
+             EXPECT_EQ(::flock(candado, LOCK_EX | LOCK_NB), 0);
+         }},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -332,7 +438,14 @@ TEST(Marcador, EstadosMalosDelArchivo) {
         const auto actual = c.prepara(carpeta);
         std::vector<Partida> ps = {{c.puntos, {}}};
         if (c.nombre) ps[0].lineas.push_back(c.nombre);
-        auto r = juega(actual, ps);
+        bool hecho = false;
+        auto r = juega(
+            actual, ps,
+            [&](plataforma::Maquina&) {
+                if (c.durante && !std::exchange(hecho, true)) c.durante(actual);
+            },
+            c.fallos);
+        if (candado >= 0) ::close(std::exchange(candado, -1));
         ASSERT_TRUE(r.bien()) << r.error;
         EXPECT_EQ(r.estado, 0);
         ASSERT_EQ(r.capturas.size(), c.nombre ? 3u : 1u);
@@ -345,9 +458,14 @@ TEST(Marcador, EstadosMalosDelArchivo) {
         if (c.aviso) {
             EXPECT_EQ(banco::color_en(lista, 18, 14), plataforma::Video::paleta[12]);
         }
-        const auto hay = lee(actual / "marcador.dat");
+        const auto hay = lee(actual / c.archivo);
         EXPECT_TRUE(hay == c.despues) << "got" << hex(hay) << "\nwanted" << hex(c.despues);
         EXPECT_NE(r.final.alto, 480);
+        // Nothing else is left in the folder: no second table, no new one
+        // that did not make it.
+        std::error_code e;
+        for (const auto& d : fs::directory_iterator(actual, e))
+            EXPECT_EQ(d.path().filename(), fs::path(c.archivo)) << d.path();
     }
 }
 

@@ -3,11 +3,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <iterator>
 #include <string>
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,27 +36,35 @@ struct Salida {
     std::string salida, errores;
 };
 
-// Runs the utility in `carpeta` with its output and its errors going to files.
-Salida corre(const fs::path& carpeta) {
+// Runs the utility in `carpeta` with its output and its errors going to files;
+// `limite`: under a file-size limit of 0 bytes (ulimit -f 0).
+Salida corre(const fs::path& carpeta, bool limite = false) {
     const auto fuera = carpeta.parent_path() / (carpeta.filename().string() + ".salida");
-    const auto err = carpeta.parent_path() / (carpeta.filename().string() + ".errores");
     const auto prog = utilidad();
+    // The errors come through a pipe, which no file-size limit cuts short.
+    int tubo[2];
+    if (::pipe(tubo) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
         const int a = ::open(fuera.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int b = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (a < 0 || b < 0 || ::chdir(carpeta.c_str()) != 0) _exit(127);
+        if (a < 0 || ::chdir(carpeta.c_str()) != 0) _exit(127);
+        const rlimit cero{0, 0};
+        if (limite && ::setrlimit(RLIMIT_FSIZE, &cero) != 0) _exit(127);
         ::dup2(a, 1);
-        ::dup2(b, 2);
+        ::dup2(tubo[1], 2);
+        ::close(tubo[0]);
         ::execl(prog.c_str(), "quimpocero", static_cast<char*>(nullptr));
         _exit(127);
     }
+    ::close(tubo[1]);
     Salida s;
+    char b[256];
+    for (ssize_t n; (n = ::read(tubo[0], b, sizeof b)) > 0;) s.errores.append(b, std::size_t(n));
+    ::close(tubo[0]);
     int st = 0;
     ::waitpid(pid, &st, 0);
     s.estado = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     s.salida = lee(fuera);
-    s.errores = lee(err);
     return s;
 }
 
@@ -84,22 +96,56 @@ TEST_F(Quimpocero, SobreUnArchivoMasLargoDejaOnceRegistrosEnBlanco) {
     }
 }
 
+TEST_F(Quimpocero, UnaTablaEnMayusculasEsLaTabla) {
+    const auto c = banco::carpeta_temporal("quimpocero-mayusculas");
+    std::ofstream(c / "MARCADOR.DAT", std::ios::binary) << std::string(300, 'Q');
+    const auto s = corre(c);
+    EXPECT_EQ(s.estado, 0);
+    EXPECT_EQ(lee(c / "MARCADOR.DAT"), reset());
+    EXPECT_FALSE(fs::exists(c / "marcador.dat"));
+}
+
 TEST_F(Quimpocero, SinPoderEscribirDiceUnaLineaYSaleConUno) {
+    const std::string antes(242, 'Q');
+    auto tabla = [&](const fs::path& c) {
+        std::ofstream(c / "marcador.dat", std::ios::binary) << antes;
+    };
     struct Caso {
         const char* caso;
-        void (*prepara)(const fs::path&);
+        std::function<void(const fs::path&)> prepara;
+        bool limite;                         // under ulimit -f 0
+        std::optional<std::string> despues;  // the table afterwards; nullopt: no file
     };
     const Caso casos[] = {
         {"a folder of that name",
-         [](const fs::path& c) { fs::create_directory(c / "marcador.dat"); }},
+         [](const fs::path& c) { fs::create_directory(c / "marcador.dat"); }, false, std::nullopt},
         {"a full disk",
-         [](const fs::path& c) { fs::create_symlink("/dev/full", c / "marcador.dat"); }},
+         [](const fs::path& c) { fs::create_symlink("/dev/full", c / "marcador.dat"); }, false,
+         std::nullopt},
+        {"a named pipe, refused without waiting for a reader",
+         [](const fs::path& c) { ASSERT_EQ(::mkfifo((c / "marcador.dat").c_str(), 0666), 0); },
+         false, std::nullopt},
+        {"a table marked read-only",
+         [&](const fs::path& c) {
+             tabla(c);
+             fs::permissions(c / "marcador.dat", fs::perms::owner_read);
+         },
+         false, antes},
+        {"a file-size limit and no table: none is left", [](const fs::path&) {}, true,
+         std::nullopt},
+        {"a file-size limit over a table: it stays", tabla, true, antes},
     };
     for (const auto& k : casos) {
         SCOPED_TRACE(k.caso);
         const auto c = banco::carpeta_temporal("quimpocero-error");
         k.prepara(c);
-        const auto s = corre(c);
+        const auto s = corre(c, k.limite);
+        std::optional<std::string> hay;
+        if (fs::is_regular_file(c / "marcador.dat")) hay = lee(c / "marcador.dat");
+        EXPECT_EQ(hay, k.despues);
+        // Nothing else is left beside it.
+        for (const auto& d : fs::directory_iterator(c))
+            EXPECT_EQ(d.path().filename(), "marcador.dat");
         EXPECT_EQ(s.estado, 1);
         ASSERT_FALSE(s.errores.empty());
         EXPECT_EQ(s.errores.find('\n'), s.errores.size() - 1) << s.errores;

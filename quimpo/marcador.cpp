@@ -1,11 +1,40 @@
 #include "quimpo/marcador.hpp"
 
+#include <cerrno>
+#include <cstring>
+
 #include "quimpo/dispositivos/archivos.hpp"
 #include "quimpo/dispositivos/consola.hpp"
 #include "quimpo/dispositivos/grafico.hpp"
 #include "quimpo/moslista.hpp"
 
 namespace quimpo {
+
+namespace {
+
+// Puts a new champion into the table as the file holds it now: under the
+// file's lock the table is read again (another copy of the game in the same
+// folder may have written a champion since it was shown), the score takes its
+// place by the same rule, and the table is written back. False when the table
+// could not be read whole or written.
+// `leida` is the table as it was read before: entries beyond the end of a
+// short file keep what they held then.
+bool pon_campeon(std::FILE* pf, std::int16_t pun, const char (&nombre)[20],
+                 const comun::listado (&leida)[11]) {
+    if (!bloquea_archivo(pf) || std::fseek(pf, 0, SEEK_SET) != 0) return false;
+    std::memcpy(lista, leida, sizeof lista);
+    lee_tabla(pf);
+    const bool entera = !std::ferror(pf);
+    if (pun < lista[0].puntos) return entera;  // the place went to another meanwhile
+    lista[0].puntos = pun;
+    comun::copia_nombre(lista[0].nombre, nombre);
+    ordena_tabla();
+    if (!entera || std::fseek(pf, 0, SEEK_SET) != 0) return false;
+    const bool escrito = escribe_tabla(pf);
+    return asegura_archivo(pf) && escrito;
+}
+
+}  // namespace
 
 void marcador(const char* marcador, std::int16_t pun) {
     std::FILE* pf;
@@ -17,6 +46,12 @@ void marcador(const char* marcador, std::int16_t pun) {
     pf = abre_archivo(marcador, "r+b");
     if (pf != nullptr) {
         lee_tabla(pf);
+        if (std::ferror(pf)) {
+            // A table that could not be read whole is shown as far as it was
+            // read, and never written over.
+            std::fclose(pf);
+            pf = nullptr;
+        }
     } else if (!existe_archivo(marcador)) {
         // The reset utility was never run: the table is the one it would write.
         falta = true;
@@ -33,6 +68,8 @@ void marcador(const char* marcador, std::int16_t pun) {
         }
     }
 
+    comun::listado leida[11];
+    std::memcpy(leida, lista, sizeof lista);
     const bool gana = pun >= lista[0].puntos;
     if (gana) {
         for (i = 1; i <= 15; i++) {
@@ -51,15 +88,28 @@ void marcador(const char* marcador, std::int16_t pun) {
         scanf("%19s", lista[0].nombre);
         lista[0].puntos = pun;
         descarta_entrada();
-
+        char nombre[20];
+        std::memcpy(nombre, lista[0].nombre, sizeof nombre);
         ordena_tabla();
 
-        if (pf == nullptr && falta) pf = crea_archivo(marcador);
         bool guardado = false;
-        if (pf != nullptr && std::fseek(pf, 0, SEEK_SET) == 0) {
-            const bool escrito = escribe_tabla(pf);
-            guardado = asegura_archivo(pf) && escrito;
+        if (falta) {
+            // The first table of the folder appears whole or not at all.
+            std::FILE* nuevo = crea_archivo(marcador);
+            bool otro = nuevo == nullptr && errno == EEXIST;
+            if (nuevo != nullptr) {
+                const bool escrito = escribe_tabla(nuevo);
+                guardado = asegura_archivo(nuevo) && escrito;
+                if (std::fclose(nuevo) != 0) {
+                    guardado = false;
+                    otro = errno == EEXIST;
+                }
+            }
+            // Another copy of the game made it meanwhile: the champion goes
+            // into that one.
+            if (otro) pf = abre_archivo(marcador, "r+b");
         }
+        if (pf != nullptr) guardado = pon_campeon(pf, pun, nombre, leida);
         if (!guardado) aviso = aviso_no_guardado;
     }
 

@@ -1,13 +1,15 @@
 // The reset utility: writes a fresh file of champions, eleven blank records.
 // A plain terminal program; it needs no window and no mouse.
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-
-#include <unistd.h>
+#include <string>
 
 #include "comun/marcador_dat.hpp"
+#include "plataforma/disco.hpp"
+#include "plataforma/terminal.hpp"
 
 namespace quimpocero {
 
@@ -18,34 +20,41 @@ using comun::dato;
 // the terminal. Output that is not a terminal gets nothing.
 int system(const char* orden) {
     if (std::strcmp(orden, "cls") != 0) return 1;
-    if (!isatty(STDOUT_FILENO)) return 0;
-    std::fputs("\x1b[H\x1b[2J", stdout);
-    std::fflush(stdout);
+    plataforma::terminal::borrar();
     return 0;
 }
 
 // One clear line on the error output, and the failing exit.
 int falla(const char* que, int error) {
-    std::fprintf(stderr, "quimpocero: no se pudo %s \"%s\": %s\n", que, comun::archivo_marcador,
-                 std::strerror(error));
+    plataforma::terminal::error(std::string("quimpocero: no se pudo ") + que + " \"" +
+                                comun::archivo_marcador + "\": " + std::strerror(error) + "\n");
     return 1;
 }
 
 int main() {
     std::int16_t t;
     std::FILE* pf;
+    // Beyond a file-size limit a write fails and is told, it does not kill.
+    std::signal(SIGXFSZ, SIG_IGN);
+    plataforma::Disco disco;
 
     system("cls");
-    pf = std::fopen(comun::archivo_marcador, "wb");
+    // A table already there is rewritten in place; a new one appears whole or
+    // not at all. Anything but a regular file is refused.
+    pf = disco.abrir(comun::archivo_marcador, "wb");
     if (pf == nullptr) return falla("crear", errno);
     dato.puntos = 0;
     std::strcpy(dato.nombre, comun::nombre_en_blanco);
+    bool bien = true;
     for (t = 0; t <= 10; t++) {
-        if (comun::escribe_disco(&dato, byte, 1, pf) != 1) return falla("escribir", errno);
+        if (comun::escribe_disco(&dato, byte, 1, pf) != 1) bien = false;
     }
-    // The records would reach the disk at the program's exit anyway; writing
-    // them out here lets a full disk be told.
-    if (std::fflush(pf) != 0) return falla("escribir", errno);
+    // The records would reach the disk at the program's exit anyway; closing
+    // the file here lets a full disk be told.
+    int error = errno;
+    if (!disco.asegurar(pf)) bien = false, error = errno;
+    if (std::fclose(pf) != 0 && bien) bien = false, error = errno;
+    if (!bien) return falla("escribir", error);
     return 0;
 }
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes the raster font reader for about a minute, seeded with Windows raster
-# fonts and the game's own heading font. A crash or a sanitizer report fails it.
+# fonts and the game's own heading font, with inputs up to the biggest font
+# file the reader takes (4 MiB). A crash, a sanitizer report, or a file whose
+# fonts keep more than it holds fails it.
 # Usage: fuentes.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 if ! command -v clang++ >/dev/null 2>&1; then
@@ -14,7 +16,7 @@ destino=$obra/fuzz-fuentes
 mkdir -p "$destino/corpus"
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -I"$fuente" \
-    "$fuente/pruebas/fuzz/fuentes_fuzz.cpp" "$fuente/plataforma/fuentes.cpp" \
+    "$fuente/pruebas/fuzz/fuentes_fuzz.cpp" "$fuente/plataforma/fuentes.cpp" "$fuente/plataforma/disco.cpp" \
     -o "$destino/fuentes_fuzz"
 # Seeds: a few fonts of fonts-wine (FNT 3.0, one to three fonts a file, fixed
 # and proportional) and the heading font that the build makes (FNT 2.0).
@@ -23,4 +25,4 @@ for f in vgasys.fon vgafix.fon sserife.fon smalle.fon; do
 done
 [ -e "$obra/juego/tmsrmn.fon" ] && cp -f "$obra/juego/tmsrmn.fon" "$destino/corpus/"
 cd "$destino"
-./fuentes_fuzz -max_total_time=60 -max_len=32768 -timeout=10 -print_final_stats=1 corpus
+./fuentes_fuzz -max_total_time=60 -max_len=4194304 -len_control=20 -timeout=10 -print_final_stats=1 corpus

@@ -1,6 +1,7 @@
-// The machine's disk as the game reaches it: files of the current directory,
-// opened with the C library's streams. The game only reads files and rewrites
-// them in place; nothing here ever shortens or empties one.
+// The machine's disk as the game reaches it: files of the current directory
+// by plain names, whatever the case of their letters, opened as C streams.
+// The game only reads files and rewrites them in place; nothing here ever
+// shortens or empties one.
 #pragma once
 
 #include <cstdio>
@@ -8,15 +9,21 @@
 namespace quimpo {
 
 // Opens the file `nombre` of the current directory with the mode "rb" or
-// "r+b" (any other mode is refused). As on the PC, a directory is not a file,
-// and a file marked read-only (no write permission at all) is not opened for
-// update, whoever runs the machine. Null when it cannot be opened; errno says why.
+// "r+b" (any other mode is refused). Only a regular file is opened, and the
+// open never waits: a directory, a pipe or a device is not a file. A file
+// marked read-only (no write permission at all) is not opened for update,
+// whoever runs the machine. Null when it cannot be opened; errno says why.
 std::FILE* abre_archivo(const char* nombre, const char* modo);
-// Creates the file `nombre` in the current directory, only when there is no
-// such name there, and opens it for update ("r+b"). Null when it cannot.
+// Starts the new file `nombre`, only when there is no such name in the
+// current directory: it is written beside and appears, whole, when the
+// stream is closed, unless another file has taken the name by then (the
+// close fails with EEXIST) or a write failed. Null when it cannot be started.
 std::FILE* crea_archivo(const char* nombre);
 // Whether the current directory holds anything by the name `nombre`.
 bool existe_archivo(const char* nombre);
+// Takes the file's exclusive lock for an update, held until it is closed;
+// false when another program keeps it too long.
+bool bloquea_archivo(std::FILE* pf);
 // Writes out what the stream holds and waits until the disk has it.
 bool asegura_archivo(std::FILE* pf);
 

@@ -1,0 +1,399 @@
+#include "plataforma/disco.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <memory>
+#include <utility>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plataforma {
+
+namespace {
+
+char minuscula(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool igual_sin_caja(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return minuscula(x) == minuscula(y);
+           });
+}
+
+std::string en_minusculas(std::string s) {
+    for (char& c : s) c = minuscula(c);
+    return s;
+}
+
+// A descriptor closed at the end of its scope unless it is handed on.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) {
+            const int e = errno;
+            ::close(fd);
+            errno = e;
+        }
+    }
+    int soltar() { return std::exchange(fd, -1); }
+};
+
+bool regular(const std::filesystem::path& ruta) {
+    struct stat st;
+    if (::stat(ruta.c_str(), &st) != 0) return false;
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    return true;
+}
+
+// Opens an existing regular file without ever blocking (a pipe or a device
+// that slipped in after the look is refused by the second look, on the
+// descriptor itself).
+int abrir_regular(const std::filesystem::path& ruta, int banderas) {
+    if (!regular(ruta)) return -1;
+    Descriptor d{::open(ruta.c_str(), banderas | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (d.fd < 0) return -1;
+    struct stat st;
+    if (::fstat(d.fd, &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    // As on the PC, a file marked read-only is not written, whoever asks.
+    if ((banderas & O_ACCMODE) != O_RDONLY && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        errno = EACCES;
+        return -1;
+    }
+    ::fcntl(d.fd, F_SETFL, ::fcntl(d.fd, F_GETFL) & ~O_NONBLOCK);
+    return d.soltar();
+}
+
+// Puts the new file `nuevo` in place at `destino`. Exclusive: only when no
+// file has that name (a hard link fails if it has). A file system with no hard
+// links (a FAT memory stick) gets a look and a rename instead.
+bool poner(const std::filesystem::path& nuevo, const std::filesystem::path& destino,
+           bool exclusivo) {
+    if (!exclusivo) return ::rename(nuevo.c_str(), destino.c_str()) == 0;
+    if (::link(nuevo.c_str(), destino.c_str()) == 0) return true;
+    if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP && errno != EMLINK) return false;
+    struct stat st;
+    if (::lstat(destino.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(nuevo.c_str(), destino.c_str()) == 0;
+}
+
+void dormir_ms(int ms) {
+    timespec t{ms / 1000, long(ms % 1000) * 1'000'000L};
+    while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+bool coincide_patron(std::string_view nombre, std::string_view patron) {
+    // Greedy match with backtracking to the last '*'.
+    std::size_t n = 0, p = 0, estrella = std::string_view::npos, tras = 0;
+    while (n < nombre.size()) {
+        if (p < patron.size() &&
+            (patron[p] == '?' || minuscula(patron[p]) == minuscula(nombre[n]))) {
+            ++n, ++p;
+        } else if (p < patron.size() && patron[p] == '*') {
+            estrella = p++;
+            tras = n;
+        } else if (estrella != std::string_view::npos) {
+            p = estrella + 1;
+            n = ++tras;
+        } else {
+            return false;
+        }
+    }
+    while (p < patron.size() && patron[p] == '*') ++p;
+    return p == patron.size();
+}
+
+// ---- an open stream -------------------------------------------------------------
+
+struct Disco::Abierto {
+    Disco* disco = nullptr;
+    std::FILE* pf = nullptr;
+    int fd = -1;
+    bool recortar = false;          // "wb" over an existing file: cut at the end at the close
+    std::filesystem::path nuevo;    // the hidden name of a new file, empty otherwise
+    std::filesystem::path destino;  // where a new file goes at the close
+    bool exclusivo = false;         // a new file never takes the place of another
+    bool error = false;             // a write failed: a new file never appears
+
+    static ssize_t leer(void* c, char* b, std::size_t n) {
+        auto* a = static_cast<Abierto*>(c);
+        if (a->disco->falla(a->disco->lecturas_, a->disco->fallos.lectura)) return -1;
+        for (;;) {
+            const ssize_t r = ::read(a->fd, b, n);
+            if (r < 0 && errno == EINTR) continue;
+            return r;
+        }
+    }
+
+    static ssize_t escribir(void* c, const char* b, std::size_t n) {
+        auto* a = static_cast<Abierto*>(c);
+        std::size_t hecho = 0;
+        while (hecho < n) {
+            if (a->disco->falla(a->disco->escrituras_, a->disco->fallos.escritura)) {
+                a->error = true;
+                return hecho > 0 ? ssize_t(hecho) : -1;
+            }
+            const ssize_t r = ::write(a->fd, b + hecho, n - hecho);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) {
+                a->error = true;
+                return hecho > 0 ? ssize_t(hecho) : -1;
+            }
+            hecho += std::size_t(r);
+        }
+        return ssize_t(hecho);
+    }
+
+    static int mover(void* c, off64_t* en, int desde) {
+        auto* a = static_cast<Abierto*>(c);
+        const off_t r = ::lseek(a->fd, off_t(*en), desde);
+        if (r < 0) return -1;
+        *en = r;
+        return 0;
+    }
+
+    bool sincronizar() {
+        if (disco->falla(disco->sincronias_, disco->fallos.sincronia)) return false;
+        // A descriptor that cannot be synced (a special file system) has
+        // nothing more to wait for.
+        return ::fsync(fd) == 0 || errno == EINVAL;
+    }
+
+    // Ends the stream: a rewritten file is cut at its end, a new one is put in
+    // place (or removed when anything failed).
+    int terminar() {
+        bool bien = !error;
+        int e = error ? EIO : 0;
+        if (bien && recortar) {
+            const off_t fin = ::lseek(fd, 0, SEEK_CUR);
+            if (fin < 0 || ::ftruncate(fd, fin) != 0 || !sincronizar()) bien = false, e = errno;
+        }
+        if (!nuevo.empty()) {
+            if (bien && !sincronizar()) bien = false, e = errno;
+            if (bien) {
+                if (!poner(nuevo, destino, exclusivo)) bien = false, e = errno;
+            }
+            ::unlink(nuevo.c_str());  // after a rename there is nothing left by that name
+            if (bien) {
+                Descriptor dir{
+                    ::open(destino.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+                if (dir.fd >= 0) ::fsync(dir.fd);
+            }
+        }
+        if (::close(fd) != 0 && bien) bien = false, e = errno;
+        fd = -1;
+        if (!bien) errno = e;
+        return bien ? 0 : -1;
+    }
+
+    static int cerrar(void* c) {
+        auto* a = static_cast<Abierto*>(c);
+        const int r = a->terminar();
+        const int e = errno;
+        a->disco->abiertos_.erase(a->pf);
+        delete a;
+        errno = e;
+        return r;
+    }
+};
+
+// ---- the disk -------------------------------------------------------------------
+
+Disco::Disco(std::filesystem::path carpeta) : esperar(dormir_ms), carpeta_(std::move(carpeta)) {}
+
+Disco::~Disco() {
+    // As the program's exit does on the PC: what a program left open is
+    // written out and closed.
+    while (!abiertos_.empty()) std::fclose(abiertos_.begin()->first);
+}
+
+bool Disco::falla(int& cuenta, int en) {
+    if (en <= 0 || ++cuenta != en) return false;
+    errno = fallos.error;
+    return true;
+}
+
+bool Disco::nombre_llano(std::string_view nombre) {
+    if (nombre.empty() || nombre.front() == '.') return false;
+    return nombre.find_first_of("/\\:") == std::string_view::npos &&
+           nombre.find('\0') == std::string_view::npos;
+}
+
+std::optional<std::filesystem::path> Disco::buscar(std::string_view nombre) const {
+    if (!nombre_llano(nombre)) return std::nullopt;
+    std::error_code e;
+    const auto exacto = carpeta_ / std::string(nombre);
+    if (std::filesystem::symlink_status(exacto, e).type() !=
+            std::filesystem::file_type::not_found &&
+        !e)
+        return exacto;
+    std::optional<std::filesystem::path> hallado;
+    std::string primero;
+    for (std::filesystem::directory_iterator it(carpeta_, e), fin; !e && it != fin;
+         it.increment(e)) {
+        const std::string otro = it->path().filename().string();
+        if (!igual_sin_caja(otro, nombre)) continue;
+        if (!hallado || otro < primero) {
+            hallado = it->path();
+            primero = otro;
+        }
+    }
+    return hallado;
+}
+
+std::vector<std::string> Disco::listar(std::string_view patron) const {
+    std::vector<std::string> nombres;
+    std::error_code e;
+    for (std::filesystem::directory_iterator it(carpeta_, e), fin; !e && it != fin;
+         it.increment(e)) {
+        std::string n = it->path().filename().string();
+        if (!nombre_llano(n) || !coincide_patron(n, patron)) continue;
+        std::error_code e2;
+        if (it->is_regular_file(e2)) nombres.push_back(std::move(n));
+    }
+    std::sort(nombres.begin(), nombres.end(), [](const std::string& a, const std::string& b) {
+        const auto ma = en_minusculas(a), mb = en_minusculas(b);
+        return ma != mb ? ma < mb : a < b;
+    });
+    return nombres;
+}
+
+std::FILE* Disco::abrir(std::string_view nombre, std::string_view modo) {
+    const bool leer_solo = modo == "rb", actualizar = modo == "r+b", entero = modo == "wb",
+               exclusivo = modo == "wbx";
+    if (!(leer_solo || actualizar || entero || exclusivo)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    if (!nombre_llano(nombre)) {
+        errno = EACCES;
+        return nullptr;
+    }
+    auto a = std::make_unique<Abierto>();
+    a->disco = this;
+    const auto ruta = buscar(nombre);
+    Descriptor d;
+    if (ruta && !exclusivo) {
+        d.fd = abrir_regular(*ruta, leer_solo ? O_RDONLY : actualizar ? O_RDWR : O_WRONLY);
+        if (d.fd < 0) return nullptr;
+        if (entero) {
+            if (!bloquear_fd(d.fd)) return nullptr;
+            a->recortar = true;
+        }
+    } else if (ruta) {
+        errno = EEXIST;
+        return nullptr;
+    } else if (leer_solo || actualizar) {
+        errno = ENOENT;
+        return nullptr;
+    } else {
+        // A new file: written under a hidden name beside its place.
+        a->destino = carpeta_ / std::string(nombre);
+        a->exclusivo = exclusivo;
+        for (int n = 0; n < 100 && d.fd < 0; ++n) {
+            const auto oculto = carpeta_ / ("." + std::string(nombre) + ".nuevo-" +
+                                            std::to_string(::getpid()) + "-" + std::to_string(n));
+            d.fd = ::open(oculto.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+            if (d.fd >= 0)
+                a->nuevo = oculto;
+            else if (errno != EEXIST)
+                return nullptr;
+        }
+        if (d.fd < 0) return nullptr;
+    }
+    cookie_io_functions_t funciones{Abierto::leer, Abierto::escribir, Abierto::mover,
+                                    Abierto::cerrar};
+    a->fd = d.fd;
+    std::FILE* pf = ::fopencookie(a.get(), leer_solo ? "r" : actualizar ? "r+" : "w", funciones);
+    if (pf == nullptr) {
+        if (!a->nuevo.empty()) ::unlink(a->nuevo.c_str());
+        return nullptr;
+    }
+    d.soltar();
+    a->pf = pf;
+    abiertos_[pf] = a.release();
+    return pf;
+}
+
+std::optional<std::vector<std::uint8_t>> Disco::leer(std::string_view nombre, std::size_t maximo) {
+    const auto ruta = buscar(nombre);
+    if (!ruta) {
+        errno = ENOENT;
+        return std::nullopt;
+    }
+    Descriptor d{abrir_regular(*ruta, O_RDONLY)};
+    if (d.fd < 0) return std::nullopt;
+    struct stat st;
+    if (::fstat(d.fd, &st) != 0) return std::nullopt;
+    if (std::uintmax_t(st.st_size) > maximo) {
+        errno = EFBIG;
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> b(std::size_t(st.st_size));
+    std::size_t hecho = 0;
+    while (hecho < b.size()) {
+        if (falla(lecturas_, fallos.lectura)) return std::nullopt;
+        const ssize_t r = ::read(d.fd, b.data() + hecho, b.size() - hecho);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return std::nullopt;
+        if (r == 0) break;  // the file became shorter meanwhile
+        hecho += std::size_t(r);
+    }
+    b.resize(hecho);
+    return b;
+}
+
+bool Disco::bloquear_fd(int fd) {
+    for (int esperado = 0;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK || esperado >= espera_maxima_ms) return false;
+        constexpr int paso_ms = 10;
+        esperar(paso_ms);
+        esperado += paso_ms;
+    }
+}
+
+bool Disco::bloquear(std::FILE* pf) {
+    const auto it = abiertos_.find(pf);
+    if (it == abiertos_.end()) {
+        errno = EBADF;
+        return false;
+    }
+    // A new file is nobody else's until it is in place.
+    return !it->second->nuevo.empty() || bloquear_fd(it->second->fd);
+}
+
+bool Disco::asegurar(std::FILE* pf) {
+    if (std::fflush(pf) != 0) return false;
+    const auto it = abiertos_.find(pf);
+    if (it == abiertos_.end()) {
+        errno = EBADF;
+        return false;
+    }
+    return it->second->sincronizar();
+}
+
+}  // namespace plataforma

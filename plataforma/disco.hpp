@@ -1,0 +1,107 @@
+// The machine's disk: one folder of the host, seen as a DOS drive. Files are
+// reached by plain names (no drive, no folder, no way up), and a name finds
+// its file whatever the case of its letters, so that a table of champions
+// named MARCADOR.DAT, as it comes from a DOS disk, is the game's
+// marcador.dat. Every program of the machine reaches its files through here.
+//
+// Only regular files are opened, and opening never blocks: a pipe or a device
+// under a file's name is a file that cannot be opened. A new file appears
+// whole or not at all: it is written beside its place under a hidden name and
+// put in place when it is closed.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plataforma {
+
+// Faults the disk makes on purpose, for tests: the n-th call of a kind
+// (counted from 1 over the disk's life) fails with `error`; 0 = never.
+struct FallosDisco {
+    int lectura = 0;    // a read of a file
+    int escritura = 0;  // a write to a file
+    int sincronia = 0;  // waiting for the disk to hold what was written
+    int error = 5;      // the errno of a fault (EIO)
+};
+
+// DOS-style wildcard match ('*' any run, '?' one character), without regard to case.
+bool coincide_patron(std::string_view nombre, std::string_view patron);
+
+class Disco {
+  public:
+    explicit Disco(std::filesystem::path carpeta = ".");
+    ~Disco();
+    Disco(const Disco&) = delete;
+    Disco& operator=(const Disco&) = delete;
+
+    const std::filesystem::path& carpeta() const { return carpeta_; }
+
+    // A plain name of the folder: not empty, no drive, no folder, not "." or
+    // "..", no name starting with a dot (the disk's own hidden files).
+    static bool nombre_llano(std::string_view nombre);
+
+    // The host path of what `nombre` finds: the entry of that exact name,
+    // else the first, in the order of their names, whose name is the same
+    // without regard to the case of its letters. Nullopt when nothing is found
+    // or the name is not plain.
+    std::optional<std::filesystem::path> buscar(std::string_view nombre) const;
+    bool existe(std::string_view nombre) const { return buscar(nombre).has_value(); }
+
+    // The names of the folder's regular files that match the DOS pattern
+    // `patron` ('*' any run, '?' one character) without regard to case,
+    // sorted without regard to case.
+    std::vector<std::string> listar(std::string_view patron) const;
+
+    // Opens a file as a stream, in one of C's binary modes:
+    //   "rb"   read an existing file;
+    //   "r+b"  read and update an existing file in place, refused for a file
+    //          marked read-only (no write permission at all), whoever runs
+    //          the machine;
+    //   "wb"   write the file whole: an existing one is rewritten in place
+    //          (under the lock of bloquear) and cut at the end of what was
+    //          written when the stream is closed; a missing one is written
+    //          beside and put in place at the close;
+    //   "wbx"  as "wb" for a missing file only: the close puts it in place
+    //          only when no file has taken the name meanwhile (errno EEXIST).
+    // A new file that a write or the close failed on never appears. Null when
+    // the file cannot be opened; errno says why (EINVAL for anything that is
+    // not a regular file).
+    std::FILE* abrir(std::string_view nombre, std::string_view modo);
+
+    // The whole of a regular file of at most `maximo` bytes; nullopt (errno
+    // set) when it cannot be read whole or is bigger (EFBIG).
+    std::optional<std::vector<std::uint8_t>> leer(std::string_view nombre, std::size_t maximo);
+
+    // Takes the exclusive lock of an open file of this disk, held until the
+    // stream is closed. While another holder keeps it, waits through
+    // `esperar` for at most `espera_maxima_ms`; false (EWOULDBLOCK) then.
+    bool bloquear(std::FILE* pf);
+    // Writes out what the stream holds and waits until the disk has it.
+    bool asegurar(std::FILE* pf);
+
+    // How the disk lets time pass while it waits for a lock, in milliseconds.
+    // The machine keeps its window alive meanwhile; alone, the disk sleeps.
+    std::function<void(int)> esperar;
+    int espera_maxima_ms = 5000;
+    FallosDisco fallos;
+
+    struct Abierto;  // an open stream's state
+
+  private:
+    friend struct Abierto;
+    bool falla(int& cuenta, int en);
+    bool bloquear_fd(int fd);
+
+    std::filesystem::path carpeta_;
+    std::map<std::FILE*, Abierto*> abiertos_;
+    int lecturas_ = 0, escrituras_ = 0, sincronias_ = 0;
+};
+
+}  // namespace plataforma

@@ -1,0 +1,34 @@
+#include "plataforma/terminal.hpp"
+
+#include <cerrno>
+
+#include <unistd.h>
+
+namespace plataforma::terminal {
+
+namespace {
+
+void todo(int fd, std::string_view texto) {
+    while (!texto.empty()) {
+        const ssize_t n = ::write(fd, texto.data(), texto.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        texto.remove_prefix(std::size_t(n));
+    }
+}
+
+}  // namespace
+
+void borrar() {
+    if (::isatty(STDOUT_FILENO)) todo(STDOUT_FILENO, "\x1b[H\x1b[2J");
+}
+
+void escribir(std::string_view texto) {
+    todo(STDOUT_FILENO, texto);
+}
+
+void error(std::string_view texto) {
+    todo(STDERR_FILENO, texto);
+}
+
+}  // namespace plataforma::terminal

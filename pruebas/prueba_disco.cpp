@@ -1,0 +1,189 @@
+// The machine's disk: names as DOS finds them, the modes of a file, the lock.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "plataforma/disco.hpp"
+#include "pruebas/banco/banco.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void escribe(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string lee(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+std::vector<std::string> nombres(const fs::path& carpeta) {
+    std::vector<std::string> r;
+    for (const auto& e : fs::directory_iterator(carpeta)) r.push_back(e.path().filename());
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+TEST(Disco, LosNombresComoLosEncuentraDos) {
+    struct Caso {
+        const char* caso;
+        std::vector<std::string> hay;      // files in the folder
+        const char* nombre;                // what is looked for
+        std::optional<std::string> halla;  // the file it finds
+    };
+    const Caso casos[] = {
+        {"the exact name", {"marcador.dat"}, "marcador.dat", "marcador.dat"},
+        {"capitals on the disk", {"MARCADOR.DAT"}, "marcador.dat", "MARCADOR.DAT"},
+        {"capitals in the name", {"leeme.doc"}, "LEEME.DOC", "leeme.doc"},
+        {"the exact one before another case",
+         {"MARCADOR.DAT", "marcador.dat"},
+         "marcador.dat",
+         "marcador.dat"},
+        {"several cases: the first by name",
+         {"Marcador.dat", "MARCADOR.DAT"},
+         "marcador.DAT",
+         "MARCADOR.DAT"},
+        {"only ASCII letters fold", {"\xc3\x91u.doc"}, "\xc3\xb1u.doc", std::nullopt},
+        {"nothing by that name", {"otro.dat"}, "marcador.dat", std::nullopt},
+        {"a way up", {}, "../marcador.dat", std::nullopt},
+        {"a folder", {}, "sub/marcador.dat", std::nullopt},
+        {"a full path", {}, "/etc/passwd", std::nullopt},
+        {"a DOS folder", {}, "sub\\marcador.dat", std::nullopt},
+        {"a drive", {}, "c:marcador.dat", std::nullopt},
+        {"the disk's own hidden files", {".marcador.dat"}, ".marcador.dat", std::nullopt},
+        {"empty", {}, "", std::nullopt},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        const auto carpeta = banco::carpeta_temporal("nombres");
+        fs::create_directory(carpeta / "sub");
+        escribe(carpeta / "sub" / "marcador.dat", "x");
+        for (const auto& n : c.hay) escribe(carpeta / n, n);
+        plataforma::Disco d(carpeta);
+        const auto r = d.buscar(c.nombre);
+        EXPECT_EQ(r ? std::optional<std::string>(r->filename()) : std::nullopt, c.halla);
+        std::FILE* pf = d.abrir(c.nombre, "rb");
+        EXPECT_EQ(pf != nullptr, c.halla.has_value());
+        if (pf) {
+            char b[64] = {};
+            EXPECT_EQ(std::string(b, std::fread(b, 1, sizeof b, pf)), *c.halla);
+            std::fclose(pf);
+        }
+    }
+}
+
+TEST(Disco, ListaLosArchivosDelPatronSinImportarLaCaja) {
+    const auto carpeta = banco::carpeta_temporal("lista");
+    for (const char* n : {"b.FON", "a.fon", "C.Fon", "d.fnt", ".e.fon"}) escribe(carpeta / n, n);
+    fs::create_directory(carpeta / "f.fon");
+    fs::create_symlink("/dev/zero", carpeta / "g.fon");
+    plataforma::Disco d(carpeta);
+    EXPECT_EQ(d.listar("*.fon"), (std::vector<std::string>{"a.fon", "b.FON", "C.Fon"}));
+}
+
+TEST(Disco, LosModos) {
+    const auto carpeta = banco::carpeta_temporal("modos");
+    plataforma::Disco d(carpeta);
+    // Only C's binary modes that the programs use.
+    for (const char* m : {"r", "w", "a", "ab", "r+", "rb+", "w+b", ""}) {
+        errno = 0;
+        EXPECT_EQ(d.abrir("x.dat", m), nullptr) << m;
+        EXPECT_EQ(errno, EINVAL) << m;
+    }
+    // "wb" on a missing file: it appears at the close, whole.
+    std::FILE* pf = d.abrir("NUEVO.DAT", "wb");
+    ASSERT_NE(pf, nullptr);
+    std::fputs("hola", pf);
+    ASSERT_TRUE(d.asegurar(pf));
+    EXPECT_EQ(nombres(carpeta).size(), 1u);  // only the hidden new one so far
+    EXPECT_FALSE(fs::exists(carpeta / "NUEVO.DAT"));
+    EXPECT_EQ(std::fclose(pf), 0);
+    EXPECT_EQ(nombres(carpeta), std::vector<std::string>{"NUEVO.DAT"});
+    EXPECT_EQ(lee(carpeta / "NUEVO.DAT"), "hola");
+    // "wb" over it, by another case: rewritten in place and cut at its end.
+    escribe(carpeta / "NUEVO.DAT", "un texto largo");
+    pf = d.abrir("nuevo.dat", "wb");
+    ASSERT_NE(pf, nullptr);
+    std::fputs("corto", pf);
+    EXPECT_EQ(std::fclose(pf), 0);
+    EXPECT_EQ(nombres(carpeta), std::vector<std::string>{"NUEVO.DAT"});
+    EXPECT_EQ(lee(carpeta / "NUEVO.DAT"), "corto");
+    // "wbx" never takes the place of a file.
+    errno = 0;
+    EXPECT_EQ(d.abrir("Nuevo.Dat", "wbx"), nullptr);
+    EXPECT_EQ(errno, EEXIST);
+    pf = d.abrir("otro.dat", "wbx");
+    ASSERT_NE(pf, nullptr);
+    std::fputs("mio", pf);
+    escribe(carpeta / "otro.dat", "suyo");  // another program was quicker
+    errno = 0;
+    EXPECT_NE(std::fclose(pf), 0);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(lee(carpeta / "otro.dat"), "suyo");
+    EXPECT_EQ(nombres(carpeta), (std::vector<std::string>{"NUEVO.DAT", "otro.dat"}));
+    // "r+b" reads and writes in place.
+    pf = d.abrir("NUEVO.DAT", "r+b");
+    ASSERT_NE(pf, nullptr);
+    EXPECT_EQ(std::fgetc(pf), 'c');
+    std::fseek(pf, 0, SEEK_SET);
+    std::fputc('C', pf);
+    EXPECT_EQ(std::fclose(pf), 0);
+    EXPECT_EQ(lee(carpeta / "NUEVO.DAT"), "Corto");
+    // A file too big to read whole.
+    errno = 0;
+    EXPECT_FALSE(d.leer("NUEVO.DAT", 4).has_value());
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_EQ(d.leer("nuevo.dat", 5), (std::vector<std::uint8_t>{'C', 'o', 'r', 't', 'o'}));
+}
+
+TEST(Disco, ElCandadoEsperaAlOtroYSeRindeAlFin) {
+    const auto carpeta = banco::carpeta_temporal("candado");
+    escribe(carpeta / "marcador.dat", "tabla");
+    const int otro = ::open((carpeta / "marcador.dat").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(otro, LOCK_EX | LOCK_NB), 0);
+    plataforma::Disco d(carpeta);
+    int esperado = 0, veces = 0;
+    d.esperar = [&](int ms) {
+        esperado += ms;
+        ++veces;
+    };
+    // The other holder never lets go: the disk gives up after its bound.
+    std::FILE* pf = d.abrir("marcador.dat", "r+b");
+    ASSERT_NE(pf, nullptr);
+    EXPECT_FALSE(d.bloquear(pf));
+    EXPECT_EQ(esperado, d.espera_maxima_ms);
+    // It lets go while the disk waits: the lock is taken.
+    veces = 0;
+    d.esperar = [&](int) {
+        if (++veces == 3) ::flock(otro, LOCK_UN);
+    };
+    EXPECT_TRUE(d.bloquear(pf));
+    EXPECT_EQ(veces, 3);
+    EXPECT_NE(::flock(otro, LOCK_EX | LOCK_NB), 0);  // held by the disk now
+    std::fclose(pf);
+    EXPECT_EQ(::flock(otro, LOCK_EX | LOCK_NB), 0);  // the close let it go
+    ::close(otro);
+    // "wb" over an existing file waits for the lock too.
+    const int tercero = ::open((carpeta / "marcador.dat").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(tercero, LOCK_EX | LOCK_NB), 0);
+    d.esperar = [](int) {};
+    errno = 0;
+    EXPECT_EQ(d.abrir("marcador.dat", "wb"), nullptr);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    EXPECT_EQ(lee(carpeta / "marcador.dat"), "tabla");
+    ::close(tercero);
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The champions table in a real window when its file misbehaves, at full
+# speed (QUIMPO_VELOCIDAD=0: a match left alone ends in seconds):
+# - a named pipe by the name marcador.dat: the game never waits on it; the
+#   champions list comes with the line that the score was not saved;
+# - marcador.dat locked by another program: the game waits for it with its
+#   window alive, and SIGTERM ends it at once in that wait.
+set -euo pipefail
+source "$(dirname "$0")/comun.bash"
+export QUIMPO_VELOCIDAD=0
+
+# Keys through the title, the read-me, the notices and the verdict until the
+# name entry's frames (the outermost in blue) are there.
+hasta_el_nombre() {
+    local _
+    for _ in $(seq 150); do
+        captura
+        [ "$(tam)" = 640x480 ] && [ "$(pixel 101 101)" = 0000AA ] && return 0
+        tecla space
+        sleep 0.2
+    done
+    fallo "no name entry"
+}
+aviso() { texto 18 14 48; }
+
+# ---- a named pipe ----
+mkfifo "$CARPETA/marcador.dat"
+arrancar_juego
+sleep 0.3
+xdotool type --window "$VENTANA" 0
+tecla Return
+hasta_el_nombre
+xdotool type --window "$VENTANA" ana
+tecla Return
+hay_aviso() { [ "$(aviso)" = "NO SE PUDO GUARDAR TU PUNTUACION EN MARCADOR.DAT" ]; }
+hasta 20 0.2 hay_aviso || fallo "a pipe as the table: no notice on the champions list (row 18: $(aviso))"
+[ -p "$CARPETA/marcador.dat" ] || fallo "the pipe is gone"
+tecla space
+sleep 0.3
+tecla n
+esperar_fin 10
+[ "$ESTADO" = 0 ] || fallo "the game ended with $ESTADO"
+rm -f "$CARPETA/marcador.dat" "$CARPETA"/quimpo-*.png
+ULTIMA_CAPTURA=-1
+echo "ok: a pipe as the table"
+
+# ---- a table locked by another program ----
+(cd "$CARPETA" && "$CONSTRUCCION/quimpocero")
+antes=$(md5sum <"$CARPETA/marcador.dat")
+# The other program: one process that holds the lock until it is killed.
+python3 -c 'import fcntl, sys, time
+f = open(sys.argv[1]); fcntl.flock(f, fcntl.LOCK_EX); print("held", flush=True); time.sleep(120)' \
+    "$CARPETA/marcador.dat" >"$CARPETA/candado" &
+candado=$!
+for _ in $(seq 100); do [ -s "$CARPETA/candado" ] && break; sleep 0.05; done
+[ -s "$CARPETA/candado" ] || fallo "the lock holder did not start"
+arrancar_juego
+sleep 0.3
+xdotool type --window "$VENTANA" 0
+tecla Return
+hasta_el_nombre
+xdotool type --window "$VENTANA" ana
+tecla Return
+sleep 1  # the game waits for the lock (up to 5 s)
+kill -0 "$PID_JUEGO" 2>/dev/null || fallo "the game ended by itself"
+t0=$(date +%s%N)
+kill -TERM "$PID_JUEGO"
+esperar_fin 2
+ms=$((($(date +%s%N) - t0) / 1000000))
+kill "$candado" 2>/dev/null || true
+[ "$(md5sum <"$CARPETA/marcador.dat")" = "$antes" ] || fallo "the locked table was changed"
+echo "ok: SIGTERM ended the game in $ms ms while it waited for the locked table"
