@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "plataforma/disco.hpp"
+
 namespace plataforma {
 
 namespace fs = std::filesystem;
@@ -43,11 +45,17 @@ std::unique_ptr<Sesion> Sesion::grabar(const Opciones& o, fs::path archivo,
     c.velocidad = o.velocidad;
     c.raton = o.raton;
     c.botones = o.botones_raton;
-    c.tabla = leer_archivo(o.carpeta / archivo_campeones);
-    if (c.tabla && c.tabla->size() > grabacion::tabla_max) {
-        std::fprintf(stderr, "quimpo: %s is too large to record; this run is not recorded\n",
-                     archivo_campeones);
-        return nullptr;
+    // The table as the game will find it: through the disk, whatever the case
+    // of its name.
+    Disco disco(o.carpeta);
+    if (disco.existe(archivo_campeones)) {
+        c.tabla = disco.leer(archivo_campeones, grabacion::tabla_max);
+        if (!c.tabla) {
+            std::fprintf(stderr,
+                         "quimpo: cannot read %s whole to record it; this run is not recorded\n",
+                         archivo_campeones);
+            return nullptr;
+        }
     }
     std::string error;
     auto escritor = grabacion::Escritor::a_archivo(archivo, c, error);
@@ -72,7 +80,10 @@ std::unique_ptr<Sesion> Sesion::reproducir(const fs::path& archivo, const fs::pa
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(carpeta, ec)) {
         const auto nombre = e.path().filename();
-        if (nombre == archivo_campeones || nombre.extension() == ".qgr") continue;
+        // Not the player's table under any case of its name (the disk would
+        // find it, and a file updated in place would be the player's).
+        if (coincide_patron(nombre.string(), archivo_campeones) || nombre.extension() == ".qgr")
+            continue;
         std::error_code ec2;
         if (e.is_regular_file(ec2))
             fs::create_symlink(fs::absolute(e.path(), ec2), *privada / nombre, ec2);

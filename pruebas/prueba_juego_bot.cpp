@@ -176,8 +176,13 @@ TEST(Jugador, SuPartidaGrabadaSeReproduceIgual) {
     std::size_t largo = 0;
     std::FILE* salida = open_memstream(&texto, &largo);
     std::FILE* errores = std::tmpfile();
-    const int estado = plataforma::reproducir_sin_ventana(
-        archivo, banco::carpeta_temporal("juego-reproducido"), una_partida, salida, errores);
+    // The player's own table, under the name a DOS disk gives it: the replay
+    // neither reads it (its checksums would differ) nor writes it.
+    const auto juego = banco::carpeta_temporal("juego-reproducido");
+    const std::string suya(242, 'A');
+    std::ofstream(juego / "MARCADOR.DAT", std::ios::binary) << suya;
+    const int estado =
+        plataforma::reproducir_sin_ventana(archivo, juego, una_partida, salida, errores);
     std::fclose(salida);
     const std::string dicho(texto, largo);
     std::free(texto);
@@ -186,6 +191,10 @@ TEST(Jugador, SuPartidaGrabadaSeReproduceIgual) {
     EXPECT_EQ(std::fgets(linea, sizeof linea, errores), nullptr) << linea;
     std::fclose(errores);
     EXPECT_EQ(estado, r.estado);
+    std::ifstream queda(juego / "MARCADOR.DAT", std::ios::binary);
+    EXPECT_EQ(
+        std::string((std::istreambuf_iterator<char>(queda)), std::istreambuf_iterator<char>()),
+        suya);
 
     std::string hex = "champions table:";
     for (unsigned char b : tabla) {
