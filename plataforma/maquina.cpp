@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 #include <cassert>
 #include <climits>
+#include <utility>
 
 #include "plataforma/cinta.hpp"
 
