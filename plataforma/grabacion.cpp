@@ -58,8 +58,9 @@ constexpr std::uint8_t trozo_fin = 'F';
 // The record that says which point of its microsecond the next record was
 // taken at.
 constexpr std::uint8_t registro_vez = 7;
-// A pointer move of less than 8 pixels each way.
-constexpr std::uint8_t registro_puntero_corto = 9;
+// Types from 16 up are a short pointer move, its changes in the type byte:
+// 16 + (dx + 7) * 16 + (dy + 8), for dx from -7 to 7 and dy from -8 to 7.
+constexpr unsigned registro_puntero_corto = 16;
 // A data chunk is written when it holds this much.
 constexpr std::size_t trozo_lleno = 1u << 16;
 
@@ -208,7 +209,9 @@ bool leer_datos(std::span<const std::uint8_t> carga, Grabacion& g, Estado& e, st
             vez = int(n);
             continue;
         }
-        const bool corto_puntero = tipo == registro_puntero_corto;
+        const bool corto_puntero = tipo >= registro_puntero_corto;
+        const int dx_corto = int(tipo - registro_puntero_corto) / 16 - 7;
+        const int dy_corto = int(tipo - registro_puntero_corto) % 16 - 8;
         if (corto_puntero) tipo = unsigned(Tipo::puntero);
         if (tipo < unsigned(Tipo::tecla) ||
             (tipo > unsigned(Tipo::suma) && tipo != unsigned(Tipo::captura)))
@@ -234,9 +237,7 @@ bool leer_datos(std::span<const std::uint8_t> carga, Grabacion& g, Estado& e, st
             case Tipo::puntero: {
                 std::int64_t x, y;
                 if (corto_puntero) {
-                    unsigned b;
-                    if (!l.u8(b)) return corto();
-                    x = e.x + int(b >> 4) - 8, y = e.y + int(b & 15) - 8;
+                    x = e.x + dx_corto, y = e.y + dy_corto;
                 } else {
                     std::uint64_t dx, dy;
                     if (!l.varint(dx) || !l.varint(dy)) return corto();
@@ -451,10 +452,10 @@ void Escritor::poner(const Registro& r) {
         case Tipo::puntero: {
             const int x = std::clamp(r.x, 0, ancho_max - 1), y = std::clamp(r.y, 0, alto_max - 1);
             const int dx = x - x_, dy = y - y_;
-            if (dx >= -8 && dx < 8 && dy >= -8 && dy < 8) {
-                // A short move: both changes in one byte, under a type of its own.
-                datos_[tipo_en] = registro_puntero_corto;
-                u8(datos_, unsigned(dx + 8) << 4 | unsigned(dy + 8));
+            if (dx >= -7 && dx <= 7 && dy >= -8 && dy <= 7) {
+                // A short move: both changes in the type byte.
+                datos_[tipo_en] =
+                    std::uint8_t(registro_puntero_corto + unsigned(dx + 7) * 16 + unsigned(dy + 8));
             } else {
                 varint(datos_, zigzag(dx));
                 varint(datos_, zigzag(dy));

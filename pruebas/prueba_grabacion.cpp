@@ -179,7 +179,7 @@ TEST(Grabacion, RecordsAreAFewBytes) {
     }
     m.escritor.vaciar();
     const std::size_t por_movimiento = (m.bytes.size() - antes) / 3600;
-    EXPECT_LE(por_movimiento, 6u) << m.bytes.size() - antes << " bytes";
+    EXPECT_LE(por_movimiento, 4u) << m.bytes.size() - antes << " bytes";
 }
 
 // ---- damage ------------------------------------------------------------------------
@@ -298,8 +298,8 @@ TEST(Grabacion, AWellFormedRecordingOfEveryFaultIsRefusedWithItsReason) {
          "off the screen"},
         {"a pointer below the screen", valida + trozo('D', {2, 0, 0, 0xC0, 0x07}),
          "off the screen"},
-        {"a short move off the screen", valida + trozo('D', {9, 0, 0x78}), "off the screen"},
-        {"a short move cut short", valida + trozo('D', {9, 0}), "cut short"},
+        {"a short move off the screen", valida + trozo('D', {0x10, 0}), "off the screen"},
+        {"a short move cut short", valida + trozo('D', {0x97}), "cut short"},
         {"button 3", valida + trozo('D', {3, 0, 3}), "button"},
         {"a screenshot's flag of 2", valida + trozo('D', {8, 0, 2}), "flag"},
         {"a screenshot before the start", valida + trozo('D', {8, 0, 0, 1}), "before the program"},

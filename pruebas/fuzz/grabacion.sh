@@ -29,7 +29,7 @@ datos = bytes([2, 0, 0x80, 0x05, 0xE0, 0x03,        # pointer to 320, 240
                7, 1, 1, 0x10, 0x1C, 0x0D,           # second intake: Enter
                3, 5, 0, 4, 0x80, 0x01, 1,           # left button down, up
                5, 0, 0x80, 0x94, 0xEB, 0xDC, 0x03,  # a jump of a second
-               9, 0, 0x99,                          # a short move: +1, +1
+               0x99, 0,                             # a short move: +1, +1
                8, 0, 0, 5,                          # F12, of a frame 5 us before
                8, 0, 1,                             # F12, in a wait
                6, 1, 1, 2, 3, 4, 5, 6, 7, 8])       # checksums
