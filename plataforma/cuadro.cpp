@@ -15,25 +15,62 @@ std::array<std::uint32_t, 16> paleta_de(const Video& v) {
 }  // namespace
 
 bool Cadencia::cambio(const Video& v, const Cuadro::Cursor& c, const Cuadro::Puntero& p) const {
-    return !hay_ || v.alto() != cuadro_.alto || v.version() != version_ || !(c == cuadro_.cursor) ||
-           !(p == cuadro_.puntero) || paleta_de(v) != cuadro_.paleta;
+    if (!hay_ && !hay_pendiente_) return true;
+    const Cuadro& q = hay_pendiente_ ? pendiente_ : cuadro_;
+    const std::uint64_t version = hay_pendiente_ ? version_pendiente_ : version_;
+    return v.alto() != q.alto || v.version() != version || !(c == q.cursor) || !(p == q.puntero) ||
+           paleta_de(v) != q.paleta;
 }
 
-const Cuadro* Cadencia::hacer(const Video& v, const Cuadro::Cursor& c, const Cuadro::Puntero& p,
-                              std::int64_t t_ns) {
-    const auto paleta = paleta_de(v);
-    const int alto = v.alto();
-    Cuadro& q = cuadro_;
-    const bool todo = !hay_ || alto != q.alto || paleta != q.paleta;
-    if (!todo && v.version() == version_ && c == q.cursor && p == q.puntero) return nullptr;
-
+void Cadencia::tomar(Video& v, const Cuadro::Cursor& c, const Cuadro::Puntero& p, std::int64_t t_ns,
+                     bool ultima) {
+    hueco_ns_ = std::max(hueco_ns_, t_ns - ultima_ns_);
+    ultima_ns_ = t_ns;
+    if (!ultima && t_ns <= proximo_ns_ && hueco_previo_ns_ > 0 &&
+        t_ns + 2 * hueco_previo_ns_ < proximo_ns_)
+        return;  // another sync point will come before the refresh
+    if (t_ns > proximo_ns_) {
+        // The refresh has passed. Its frame, when one was kept, waits for the
+        // host's clock to get there; else the screen of now goes out at once.
+        if (hay_pendiente_) return;
+        proximo_ns_ = t_ns;
+    }
+    if (!cambio(v, c, p)) return;
+    Cuadro& q = pendiente_;
     const auto pix = v.pixeles();
-    q.cambios.assign(std::size_t(alto), {});
-    if (todo) {
+    const auto sucias = v.sucias();
+    if (q.alto != v.alto() || q.pixeles.size() != pix.size()) {
         q.pixeles.assign(pix.begin(), pix.end());
-    } else if (v.version() != version_) {
-        for (int y = 0; y < alto; ++y) {
-            const std::uint8_t* nueva = pix.data() + std::size_t(y) * Video::ancho;
+        cambiadas_.fill(1);
+    } else {
+        for (std::size_t y = 0; y < sucias.size(); ++y) {
+            if (!sucias[y]) continue;
+            std::copy_n(pix.begin() + std::ptrdiff_t(y * Video::ancho), Video::ancho,
+                        q.pixeles.begin() + std::ptrdiff_t(y * Video::ancho));
+            cambiadas_[y] = 1;
+        }
+    }
+    v.limpiar();
+    q.alto = v.alto();
+    q.grafico = v.grafico();
+    q.paleta = paleta_de(v);
+    q.cursor = c;
+    q.puntero = p;
+    version_pendiente_ = v.version();
+    hay_pendiente_ = true;
+}
+
+const Cuadro& Cadencia::entregar(std::int64_t ahora_ns) {
+    Cuadro& q = cuadro_;
+    const Cuadro& n = pendiente_;
+    const bool todo = !hay_ || n.alto != q.alto || n.paleta != q.paleta;
+    q.cambios.assign(std::size_t(n.alto), {});
+    if (todo) {
+        q.pixeles = n.pixeles;
+    } else {
+        for (int y = 0; y < n.alto; ++y) {
+            if (!cambiadas_[std::size_t(y)]) continue;
+            const std::uint8_t* nueva = n.pixeles.data() + std::size_t(y) * Video::ancho;
             std::uint8_t* vieja = q.pixeles.data() + std::size_t(y) * Video::ancho;
             if (std::equal(nueva, nueva + Video::ancho, vieja)) continue;
             int x0 = 0, x1 = Video::ancho;
@@ -43,21 +80,24 @@ const Cuadro* Cadencia::hacer(const Video& v, const Cuadro::Cursor& c, const Cua
             std::copy(nueva + x0, nueva + x1, vieja + x0);
         }
     }
-    q.alto = alto;
-    q.grafico = v.grafico();
-    q.paleta = paleta;
-    q.cursor = c;
-    q.puntero = p;
+    cambiadas_.fill(0);
+    q.alto = n.alto;
+    q.grafico = n.grafico;
+    q.paleta = n.paleta;
+    q.cursor = n.cursor;
+    q.puntero = n.puntero;
     q.todo = todo;
-    q.t_us = t_ns / 1000;
+    q.t_us = proximo_ns_ / 1000;
     hay_ = true;
-    version_ = v.version();
-
-    // The refresh after this one. A frame long after its refresh (the screen
-    // stood still, or the program waited) starts the count again from here.
-    proximo_ns_ =
-        t_ns >= proximo_ns_ + intervalo_ns ? t_ns + intervalo_ns : proximo_ns_ + intervalo_ns;
-    return &q;
+    hay_pendiente_ = false;
+    hueco_previo_ns_ = hueco_ns_;
+    hueco_ns_ = 0;
+    version_ = version_pendiente_;
+    // The next refresh. A frame long after its refresh (the screen stood
+    // still, the program waited, the host is slow) starts the count again.
+    proximo_ns_ += intervalo_ns;
+    if (proximo_ns_ <= ahora_ns) proximo_ns_ = ahora_ns + intervalo_ns;
+    return q;
 }
 
 }  // namespace plataforma

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -47,46 +48,54 @@ struct Cuadro {
     std::uint8_t en(int x, int y) const { return pixeles[std::size_t(y) * Video::ancho + x]; }
 };
 
-// Makes the frames and keeps their cadence: a display of 60 Hz, and a frame
-// due at each of its refreshes, on machine time. The program's sync points
-// fall anywhere; the frame of a refresh is the screen at the first sync point
-// at or just before the refresh (up to `holgura_ns` early), and the next
-// refresh is one interval on from that one, not from the sync point, so the
-// frames keep an even spacing: at the default pace a pass of a match takes
-// half an interval and exactly every second pass is shown.
+// Makes the frames and keeps their cadence: a display of 60 Hz, its
+// refreshes an even interval apart on machine time (which is the host's clock
+// give or take a few ms). The frame of a refresh is the screen as it stood at
+// the last sync point before it: the machine keeps the screen at each sync
+// point that comes before the refresh, and hands the last one kept out when
+// the host's clock reaches the refresh. So frames are shown evenly spaced
+// whatever the program's sync points, and each is the latest whole screen:
+// at the default pace (a pass of a match is just under half an interval)
+// every second pass, at half the pace every pass.
 class Cadencia {
   public:
     static constexpr std::int64_t intervalo_ns = 16'666'667;  // 60 Hz
-    static constexpr std::int64_t holgura_ns = 3'000'000;
     // The cursor blinks every 16 refreshes.
     static constexpr std::int64_t parpadeo_ns = 16 * intervalo_ns;
+    static constexpr std::int64_t nunca = INT64_MAX;
 
-    // Whether a sync point at machine time `t_ns` is where a frame is due.
-    bool toca(std::int64_t t_ns) const { return t_ns >= proximo_ns_ - holgura_ns; }
-    // When the next frame is due (machine time).
-    std::int64_t proximo_ns() const { return proximo_ns_ - holgura_ns; }
-
-    // Whether the screen or its overlays differ from the last frame.
+    // A sync point at machine time `t_ns`: the screen `v` is whole, with
+    // these overlays. Kept as the frame of the coming refresh when it
+    // changed; after a refresh that got no frame, kept as a late frame, due
+    // at once. Keeping a screen copies the rows written since the last one
+    // kept (the video memory's marks, which this clears), and only the sync
+    // points near the refresh keep one: those closer to it than twice the
+    // longest stretch between two sync points before the last frame (the
+    // others would be kept for nothing, a later one coming before the
+    // refresh). `ultima`: no other sync point comes before the refresh (the
+    // program waits for input), so the screen is kept wherever it falls.
+    void tomar(Video& v, const Cuadro::Cursor& c, const Cuadro::Puntero& p, std::int64_t t_ns,
+               bool ultima = false);
+    // When the frame kept is due (ns on the host's clock); `nunca` when there
+    // is none.
+    std::int64_t plazo_ns() const { return hay_pendiente_ ? proximo_ns_ : nunca; }
+    // Whether the screen or its overlays differ from the last frame kept or
+    // handed out.
     bool cambio(const Video& v, const Cuadro::Cursor& c, const Cuadro::Puntero& p) const;
-
-    // The frame of the screen `v` with its overlays at `t_ns`, or null when
-    // nothing changed since the last one (then no refresh is spent).
-    const Cuadro* hacer(const Video& v, const Cuadro::Cursor& c, const Cuadro::Puntero& p,
-                        std::int64_t t_ns);
-
-    // The program waited for a key until `t_ns`: the next frame is whole and
-    // due at once, and the cadence counts on from it (what was shown during
-    // the wait is the host's timing, not the program's).
-    void reanudar(std::int64_t t_ns) {
-        hay_ = false;
-        proximo_ns_ = t_ns;
-    }
+    // Hands the frame kept out (with what changed since the frame before);
+    // only when plazo_ns() is not `nunca`. `ahora_ns` is the host's clock.
+    const Cuadro& entregar(std::int64_t ahora_ns);
 
   private:
-    Cuadro cuadro_;
-    bool hay_ = false;             // cuadro_ holds a frame handed out
-    std::uint64_t version_ = 0;    // the video memory's version in it
-    std::int64_t proximo_ns_ = 0;  // the refresh the next frame is for
+    Cuadro cuadro_;     // the last frame handed out
+    Cuadro pendiente_;  // the screen kept for the coming refresh (the last kept, after a frame)
+    std::array<std::uint8_t, 480> cambiadas_{};  // rows kept since the last frame
+    bool hay_ = false;                           // a frame was handed out
+    bool hay_pendiente_ = false;
+    std::uint64_t version_ = 0, version_pendiente_ = 0;  // video memory's versions in them
+    std::int64_t proximo_ns_ = 0;                        // the coming refresh
+    std::int64_t ultima_ns_ = 0;                         // the last sync point
+    std::int64_t hueco_ns_ = 0, hueco_previo_ns_ = 0;    // the longest stretch between two
 };
 
 }  // namespace plataforma

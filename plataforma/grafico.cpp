@@ -25,6 +25,7 @@ class Pincel {
     void punto(int x, int y) {
         if (x < 0 || x >= Video::ancho || y < 0 || y >= alto_) return;
         px_[std::size_t(y) * Video::ancho + std::size_t(x)] = color_;
+        v_.ensuciar(y);
         ++escritos_;
         sueltos_ = true;
     }
@@ -37,7 +38,7 @@ class Pincel {
         v_.llenar_fila(y, x0, x1, color_);
         escritos_ += x1 - x0 + 1;
     }
-    // Lets the host know that single pixels changed the screen.
+    // Lets the frames know that single pixels changed the screen.
     void terminar() {
         if (sueltos_) v_.tocar();
     }
@@ -333,6 +334,7 @@ void Grafico::poner_imagen(int x, int y, std::span<const std::uint8_t> imagen, A
                 }
             }
             escritos = std::int64_t(an) * al;
+            m_.video.ensuciar(y, y + al);
             m_.video.tocar();
         }
     }

@@ -27,9 +27,8 @@ Maquina::Maquina(Anfitrion& a, Opciones o)
     raton.instalado(opciones.raton);
     disco.fallos = opciones.fallos_disco;
     // Waiting for a file that another program holds keeps the window alive.
-    disco.esperar = [this](int ms) {
-        anfitrion.dormir_hasta(eventos, anfitrion.ahora_us() + ms * 1000);
-    };
+    // (A close of the window or a signal meanwhile ends the program.)
+    disco.esperar = [this](int ms) { dormir_hasta(anfitrion.ahora_us() + ms * 1000); };
 }
 
 void Maquina::sincronizar() {
@@ -37,6 +36,7 @@ void Maquina::sincronizar() {
     notar_capturas();
     tomar_eventos();
     ultima_sincronia_ns_ = reloj.tiempo_ns();
+    cadencia.tomar(video, cursor(), puntero(), ultima_sincronia_ns_);
     if (cinta) revisar_cinta();
     presentar_si_toca();
 }
@@ -48,18 +48,22 @@ void Maquina::esperar_tecla() {
     // A replay's wait has its input at once: nothing to wait for.
     const bool reproduce = cinta && cinta->reproduce();
     while (teclado.vacio()) {
+        // The program waits: its screen is whole, and nothing more of it
+        // comes before the next refresh. (A frame due now goes out first;
+        // the screen is then kept for the refresh after it.)
+        presentar_si_toca();
+        cadencia.tomar(video, cursor(), puntero(), reloj.tiempo_ns(), true);
+        presentar_si_toca();
         anfitrion.esperar_entrada(eventos, reproduce ? 0 : proxima_imagen_us());
         notar_capturas();
         reloj.reanudar();
         tomar_eventos();
         if (cinta) revisar_cinta();
-        presentar_si_toca();
     }
     // Clicks made while the program waited for a key are not its clicks.
     raton.olvidar_clics();
     reloj.reanudar();
     if (espera && cinta) reloj.seguir_en(cinta->espera_acaba(reloj.desde_inicio_ns()));
-    if (espera) cadencia.reanudar(reloj.tiempo_ns());
 }
 
 void Maquina::revisar_cinta() {
@@ -82,17 +86,23 @@ std::uint32_t Maquina::suma_pantalla() const {
 }
 
 void Maquina::dormir_hasta(std::int64_t hasta_us) {
+    // A long stretch of drawing with no sync point (the title's slide) is
+    // shown as it goes; between two close sync points the screen is half
+    // drawn, and waits for the next one.
+    if (reloj.tiempo_ns() - ultima_sincronia_ns_ >= 2 * Cadencia::intervalo_ns)
+        cadencia.tomar(video, cursor(), puntero(), reloj.tiempo_ns(), true);
+    // A frame due meanwhile goes out on time.
+    const std::int64_t plazo = cadencia.plazo_ns();
+    if (plazo != Cadencia::nunca && (plazo + 999) / 1000 < hasta_us) {
+        anfitrion.dormir_hasta(eventos, (plazo + 999) / 1000);
+        notar_capturas();
+        if (eventos.cierre_pedido()) salir(0);
+        presentar_si_toca();
+    }
     anfitrion.dormir_hasta(eventos, hasta_us);
     notar_capturas();
     if (eventos.cierre_pedido()) salir(0);
-}
-
-void Maquina::trabajo_hecho() {
-    // A long stretch of drawing with no sync point (the title's slide) is
-    // shown as it goes; between two close sync points the screen is half
-    // drawn, and waits for the next one. On machine time alone, so that a
-    // replay shows the same frames.
-    if (reloj.tiempo_ns() - ultima_sincronia_ns_ >= 2 * Cadencia::intervalo_ns) presentar_si_toca();
+    presentar_si_toca();
 }
 
 void Maquina::notar_capturas() {
@@ -135,8 +145,9 @@ void Maquina::tomar_eventos() {
             } else if (cinta->reproduce()) {
                 // The recorded run's screenshot of a frame shown during a
                 // wait: the screen as it stands.
-                if (const Cuadro* c = cadencia.hacer(video, cursor(), puntero(), reloj.tiempo_ns()))
-                    presentar(*c);
+                cadencia.tomar(video, cursor(), puntero(), reloj.tiempo_ns(), true);
+                if (cadencia.plazo_ns() != Cadencia::nunca)
+                    presentar(cadencia.entregar(anfitrion.ahora_us() * 1000));
                 anfitrion.capturar();
             }
         }
@@ -252,9 +263,9 @@ Cuadro::Puntero Maquina::puntero() const {
 }
 
 void Maquina::presentar_si_toca() {
-    const std::int64_t t = reloj.tiempo_ns();
-    if (!cadencia.toca(t)) return;
-    if (const Cuadro* c = cadencia.hacer(video, cursor(), puntero(), t)) presentar(*c);
+    if (cadencia.plazo_ns() == Cadencia::nunca) return;
+    const std::int64_t ahora = anfitrion.ahora_us() * 1000;
+    if (ahora >= cadencia.plazo_ns()) presentar(cadencia.entregar(ahora));
 }
 
 void Maquina::presentar(const Cuadro& c) {
@@ -268,7 +279,7 @@ void Maquina::presentar(const Cuadro& c) {
 }
 
 std::int64_t Maquina::proxima_imagen_us() const {
-    if (cadencia.cambio(video, cursor(), puntero())) return (cadencia.proximo_ns() + 999) / 1000;
+    if (cadencia.plazo_ns() != Cadencia::nunca) return (cadencia.plazo_ns() + 999) / 1000;
     if (!video.grafico())
         return ((reloj.tiempo_ns() / Cadencia::parpadeo_ns + 1) * Cadencia::parpadeo_ns + 999) /
                1000;

@@ -89,9 +89,6 @@ class Maquina {
     void esperar_tecla();
     // The machine's work is ahead of the host's clock: sleep until `hasta_us`.
     void dormir_hasta(std::int64_t hasta_us);
-    // The clock has charged for some work: a frame when a long stretch of it
-    // has gone by with no sync point.
-    void trabajo_hecho();
 
     [[noreturn]] void salir(int estado) { throw FinPrograma{estado}; }
 

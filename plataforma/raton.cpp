@@ -18,8 +18,8 @@ std::uint16_t registro(int v) {
 }  // namespace
 
 void Raton::interrupcion(Registros& r) {
-    // The call itself takes the machine's time, driver or not, and lets the
-    // host take its events (the pointer among them).
+    // The call itself takes the machine's time, driver or not, and is a sync
+    // point: the host's events (the pointer's among them) come in there.
     m_.reloj.gastar_llamada();
     if (instalado_ && previo) previo(r);
     m_.sincronizar();

@@ -77,7 +77,7 @@ std::int32_t Reloj::clock() {
 // takes up without a jump.
 void Reloj::tomar_hora_si_adelantado() {
     const std::int64_t h = m_.anfitrion.ahora_us() * 1000;
-    tomar_hora(h - t_ns_ >= 1'000'000 ? h : t_ns_);
+    alcanzar(h - t_ns_ >= 1'000'000 ? h : t_ns_);
 }
 
 void Reloj::gastar_dibujo(std::int64_t pixeles) {
@@ -96,12 +96,10 @@ void Reloj::gastar(std::int64_t ns) {
     const std::int64_t h = a.ahora_us();
     if (velocidad == 0) {
         // No limit: the machine's work takes no time of its own.
-        tomar_hora(h * 1000);
-        m_.trabajo_hecho();
+        alcanzar(h * 1000);
         return;
     }
     t_ns_ += ns * velocidad_normal / velocidad;
-    m_.trabajo_hecho();
     const std::int64_t t = t_ns_ / 1000;
     std::int64_t h_tras = h;
     if (t > h + adelanto_max_us) {
@@ -115,7 +113,7 @@ void Reloj::gastar(std::int64_t ns) {
 // elsewhere) catches up no more than a few ms: it keeps that much behind and
 // lets the rest go, so the host is never flooded with work to catch up.
 void Reloj::no_quedarse_atras(std::int64_t h) {
-    tomar_hora((h - atraso_max_us) * 1000);
+    alcanzar((h - atraso_max_us) * 1000);
 }
 
 std::int64_t Reloj::ahora_us() {
@@ -125,12 +123,12 @@ std::int64_t Reloj::ahora_us() {
 
 void Reloj::reanudar() {
     repetida_ = false;
-    tomar_hora(m_.anfitrion.ahora_us() * 1000);
+    alcanzar(m_.anfitrion.ahora_us() * 1000);
 }
 
 // The one place where the host's clock moves machine time: a recording writes
 // the jump down, a replay takes it from its recording and not from the host.
-void Reloj::tomar_hora(std::int64_t anfitrion_ns) {
+void Reloj::alcanzar(std::int64_t anfitrion_ns) {
     if (m_.cinta == nullptr) {
         t_ns_ = std::max(t_ns_, anfitrion_ns);
         return;

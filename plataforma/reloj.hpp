@@ -77,8 +77,11 @@ class Reloj {
 
   private:
     void gastar(std::int64_t ns);
+    // Machine time jumps forward to `t_ns`, following the host's clock: after
+    // a wait, a slow host, or the program reading the wall. Every jump of
+    // machine time that is not the machine's own work passes here.
+    void alcanzar(std::int64_t t_ns);
     void no_quedarse_atras(std::int64_t host_us);
-    void tomar_hora(std::int64_t anfitrion_ns);
     void tomar_hora_si_adelantado();
 
     Maquina& m_;

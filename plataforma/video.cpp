@@ -22,12 +22,14 @@ bool Video::poner_modo(int numero) {
 
 void Video::borrar() {
     std::fill(pixeles_.begin(), pixeles_.end(), 0);
+    sucias_.fill(1);
     tocar();
 }
 
 void Video::llenar_fila(int y, int x0, int x1, std::uint8_t color) {
     if (x1 < x0) return;
     std::fill_n(pixeles_.begin() + y * ancho + x0, x1 - x0 + 1, std::uint8_t(color & 15));
+    sucias_[std::size_t(y)] = 1;
     tocar();
 }
 
@@ -40,6 +42,7 @@ void Video::pintar_celda(int fila, int columna, std::uint8_t caracter, std::uint
         const std::uint8_t bits = g[r];
         for (int c = 0; c < ancho_celda; ++c) p[c] = (bits & (0x80 >> c)) ? tinta : 0;
     }
+    ensuciar(fila * alto_celda, (fila + 1) * alto_celda);
     tocar();
 }
 
@@ -48,6 +51,7 @@ void Video::desplazar_arriba() {
     const std::size_t total = std::size_t(ancho) * alto();
     std::copy(pixeles_.begin() + fila_bytes, pixeles_.begin() + total, pixeles_.begin());
     std::fill(pixeles_.begin() + (total - fila_bytes), pixeles_.begin() + total, 0);
+    ensuciar(0, alto());
     tocar();
 }
 

@@ -4,6 +4,7 @@
 // text cells are painted into it as glyphs.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -44,6 +45,7 @@ class Video {
     void poner_pixel(int x, int y, std::uint8_t color) {
         if (dentro(x, y)) {
             pixeles_[y * ancho + x] = color & 15;
+            sucias_[std::size_t(y)] = 1;
             ++version_;
         }
     }
@@ -68,15 +70,25 @@ class Video {
         return indice == 0 ? paleta[fondo_] : paleta[indice & 15];
     }
 
-    // Changes whenever the screen changes; the host presents when it moved.
+    // Changes whenever the screen changes; a frame is made when it moved.
     std::uint64_t version() const { return version_; }
     void tocar() { ++version_; }
+
+    // The rows written since the frames last looked (1 for each such row).
+    // Whoever writes into pixeles() marks the rows it wrote.
+    void ensuciar(int y) { sucias_[std::size_t(y)] = 1; }
+    void ensuciar(int y0, int y1) {
+        std::fill(sucias_.begin() + y0, sucias_.begin() + y1, std::uint8_t(1));
+    }
+    std::span<const std::uint8_t> sucias() const { return {sucias_.data(), std::size_t(alto())}; }
+    void limpiar() { sucias_.fill(0); }
 
   private:
     Modo modo_ = Modo::texto;
     int fondo_ = 0;
     std::uint64_t version_ = 1;
     std::vector<std::uint8_t> pixeles_;
+    std::array<std::uint8_t, 480> sucias_{};
 };
 
 }  // namespace plataforma

@@ -13,7 +13,7 @@
 #include "plataforma/cinta.hpp"
 #include "plataforma/grabacion.hpp"
 #include "plataforma/maquina.hpp"
-#include "pruebas/anfitrion_virtual.hpp"
+#include "plataforma/sesion.hpp"
 
 namespace {
 
@@ -570,7 +570,7 @@ TEST(CintaEnLaMaquina, MovesTakenAtOnceReplayAsTheyActed) {
         // The program: the pointer at (100, 100), its own place (300, 200),
         // then the moves, then a read of the position.
         auto correr = [&](plataforma::Cinta& cinta, bool host) {
-            prueba::AnfitrionVirtual h;
+            plataforma::AnfitrionMudo h;
             plataforma::Maquina m(h);
             m.cinta = &cinta;
             plataforma::Registros r{0};

@@ -22,16 +22,6 @@ namespace {
 using plataforma::Accion;
 using plataforma::Relleno;
 
-// A host that shows nothing and has no keys: enough to drive the library.
-class Mudo final : public plataforma::Anfitrion {
-  public:
-    std::int64_t ahora_us() override { return 0; }
-    void dormir_hasta(plataforma::ColaEventos&, std::int64_t) override {}
-    void esperar_entrada(plataforma::ColaEventos&, std::int64_t hasta_us) override {
-        if (hasta_us > 0) throw std::runtime_error("no keys");
-    }
-};
-
 using Pixeles = std::set<std::pair<int, int>>;  // (x, y)
 
 struct Caja {
@@ -125,7 +115,7 @@ class Primitivas : public ::testing::Test {
         return b;
     }
 
-    Mudo anfitrion;
+    banco::Banco anfitrion;
     plataforma::Maquina m{anfitrion};
     plataforma::Grafico& g = m.grafico;
 };

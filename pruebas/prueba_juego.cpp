@@ -687,6 +687,41 @@ TEST(Partida, LasCuentasSeParanEn32767) {
         EXPECT_EQ(quimpo::tope(std::int16_t(c.v), std::int16_t(c.n)), c.suma) << c.v << "+" << c.n;
 }
 
+// ---- a quick click -------------------------------------------------------------
+
+// A click quicker than the game's reads (pressed and released between two of
+// them, never seen down) still fires: before the pass's position read or
+// before its button read, the shot leaves and hits.
+TEST(Partida, UnClicRapidoEntreDosLecturasDispara) {
+    for (bool antes_de_la_posicion : {true, false}) {
+        SCOPED_TRACE(antes_de_la_posicion ? "before the position read" : "before the button read");
+        Partida p;
+        Tirador tirador(p.v);
+        tirador.quiere = [&](const Blanco&) { return tirador.disparos == 0; };
+        bool pendiente = false;
+        p.v.mano = [&](const Maquina& m, int n, bool posicion) {
+            EstadoPuntero e = tirador(m, n, posicion);
+            if (posicion && (e.botones & 1)) pendiente = true;
+            e.botones = 0;  // the button is never down at a read
+            if (pendiente && posicion == antes_de_la_posicion) {
+                e.clic = true;
+                pendiente = false;
+            }
+            return e;
+        };
+        int puntos = 0, tiradas = 0;
+        p.v.mira = [&](const Maquina& m, int, bool) {
+            puntos = std::max(puntos, puntos_en(m.video));
+            tiradas = std::max(tiradas, numero_en(m.video, 6, 52));
+        };
+        p.jugar("juego-clic");
+        ASSERT_TRUE(p.r.bien()) << p.r.error;
+        EXPECT_EQ(tirador.disparos, 1);
+        EXPECT_EQ(tiradas, 1);
+        EXPECT_EQ(puntos, 15);
+    }
+}
+
 // ---- a second match ----------------------------------------------------------------
 
 TEST(Partida, LaSegundaPartidaEmpiezaComoLaPrimera) {

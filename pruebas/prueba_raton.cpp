@@ -9,10 +9,10 @@
 #include "plataforma/fuente_vga.hpp"
 #include "plataforma/maquina.hpp"
 #include "plataforma/sdl/png.hpp"
-#include "pruebas/anfitrion_virtual.hpp"
 #include "pruebas/banco/banco.hpp"
 #include "quimpo/dispositivos/consola.hpp"
 #include "quimpo/dispositivos/grafico.hpp"
+#include "quimpo/dispositivos/puertos.hpp"
 #include "quimpo/dispositivos/raton.hpp"
 
 namespace {
@@ -53,7 +53,7 @@ class Raton : public ::testing::Test {
     struct Llamada {
         Registros entrada, salida;
     };
-    prueba::AnfitrionVirtual host;
+    banco::Banco host;
     plataforma::Maquina m{host};
     plataforma::MaquinaActual actual{m};
     std::vector<Llamada> llamadas;
@@ -384,7 +384,7 @@ int instala_y_lee() {
 
 // The top text row of a fresh mode 18 screen with `texto` written by the console.
 plataforma::ImagenRgb con_texto(const std::string& texto) {
-    prueba::AnfitrionVirtual h;
+    banco::Banco h;
     plataforma::Maquina m(h);
     m.grafico.poner_modo(18);
     m.consola.escribir(texto);
@@ -439,6 +439,38 @@ TEST(InstalaEnElBanco, DosBotones) {
     EXPECT_EQ(leida_x, 300);
     EXPECT_EQ(leida_y, 200);
     EXPECT_EQ(leida_izq, 1);
+}
+
+// A scripted quick click at a machine time, on a program that reads the
+// position and then the buttons, a pass at a time, as a match does.
+std::int16_t clic_x, clic_y;
+std::int32_t clic_ms;
+
+int espera_un_clic() {
+    quimpo::_setvideomode(18);
+    quimpo::instala();
+    for (int pasada = 0; pasada < 1000; ++pasada) {
+        quimpo::pos(&clic_x, &clic_y);
+        plataforma::maquina().reloj.gastar_dibujo(16'000);  // about 8 ms of drawing
+        if (quimpo::izq()) {
+            clic_ms = quimpo::clock();
+            quimpo::pos(&clic_x, &clic_y);  // where the click was
+            return 0;
+        }
+    }
+    return 1;
+}
+
+TEST(InstalaEnElBanco, UnClicRapidoDelGuion) {
+    banco::Guion g;
+    g.clic(500, 321, 123);
+    auto r = banco::ejecutar(espera_un_clic, g);
+    ASSERT_TRUE(r.bien()) << r.error;
+    EXPECT_EQ(r.estado, 0);
+    EXPECT_EQ(clic_x, 321);
+    EXPECT_EQ(clic_y, 123);
+    EXPECT_GE(clic_ms, 500);
+    EXPECT_LT(clic_ms, 520);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "plataforma/maquina.hpp"
-#include "pruebas/anfitrion_virtual.hpp"
 #include "pruebas/banco/banco.hpp"
 #include "pruebas/paso_de_juego.hpp"
 #include "quimpo/dispositivos/puertos.hpp"
@@ -25,7 +24,7 @@ struct Ritmo {
 };
 
 // Runs `pasadas` frame steps and watches machine time against the host's.
-Ritmo medir(prueba::AnfitrionVirtual& h, plataforma::Maquina& m, int pasadas) {
+Ritmo medir(banco::Banco& h, plataforma::Maquina& m, int pasadas) {
     const std::int64_t t0 = h.t_us;
     Ritmo r{0, 0, 0};
     for (int i = 0; i < pasadas; ++i) {
@@ -43,7 +42,7 @@ Ritmo medir(prueba::AnfitrionVirtual& h, plataforma::Maquina& m, int pasadas) {
 TEST(Ritmo, PasadasPorSegundoSegunLaVelocidad) {
     for (auto [velocidad, esperado] : {std::pair{100, 120.0}, {50, 60.0}, {200, 240.0}}) {
         SCOPED_TRACE("speed " + std::to_string(velocidad));
-        prueba::AnfitrionVirtual h;
+        banco::Banco h;
         plataforma::Opciones o;
         o.velocidad = velocidad;
         plataforma::Maquina m(h, o);
@@ -55,8 +54,67 @@ TEST(Ritmo, PasadasPorSegundoSegunLaVelocidad) {
     }
 }
 
+// The frames of a match at 60 Hz: one at each refresh, evenly spaced, each
+// the screen as the last pass before the refresh left it. Every pass marks a
+// pixel of the top row, so a frame tells how many passes it shows.
+TEST(Ritmo, UnCuadroEnCadaRefrescoConLasPasadasQueCaben) {
+    for (auto [velocidad, pasadas] : {std::pair{100, 2}, {50, 1}, {200, 4}, {150, 3}}) {
+        SCOPED_TRACE("speed " + std::to_string(velocidad));
+        banco::Banco h;
+        std::vector<int> vistas;
+        h.opciones().al_presentar = [&](const plataforma::Cuadro& c) {
+            vistas.push_back(int(std::count(c.pixeles.begin(), c.pixeles.begin() + 640, 15)));
+        };
+        plataforma::Opciones o;
+        o.velocidad = velocidad;
+        plataforma::Maquina m(h, o);
+        m.grafico.poner_modo(18);
+        for (int i = 0; i < 60 * pasadas; ++i) {
+            m.video.poner_pixel(i % 640, 0, 15);
+            paso_de_juego(m);
+        }
+        ASSERT_GE(h.cuadros_us.size(), 55u);
+        for (std::size_t k = 2; k < h.cuadros_us.size(); ++k) {
+            SCOPED_TRACE("frame " + std::to_string(k));
+            const std::int64_t d = h.cuadros_us[k] - h.cuadros_us[k - 1];
+            EXPECT_TRUE(d == 16'666 || d == 16'667) << d << " us after the one before";
+            EXPECT_EQ(vistas[k] - vistas[k - 1], pasadas);
+        }
+    }
+}
+
+// A wait for a key anywhere in a refresh's interval: the screen as the
+// program left it is shown before the key comes, whatever came before.
+TEST(Ritmo, LaPantallaDeUnaEsperaSeMuestraAntesDeLaTecla) {
+    for (int pasadas = 1; pasadas <= 40; ++pasadas) {
+        SCOPED_TRACE(std::to_string(pasadas) + " steps");
+        banco::Guion g;
+        g.en(60'000, plataforma::Evento::de_caracter('x'));
+        banco::Opciones o;
+        banco::Resultado r;
+        int vistas = -1;
+        o.al_presentar = [&](const plataforma::Cuadro& c) {
+            vistas = int(std::count(c.pixeles.begin(), c.pixeles.begin() + 640, 15));
+        };
+        banco::Banco h(g, o, r);
+        plataforma::Maquina m(h);
+        h.vigilar(m);
+        m.grafico.poner_modo(18);
+        // Steps of about a millisecond, a mouse call each.
+        for (int i = 0; i < pasadas; ++i) {
+            m.video.poner_pixel(i % 640, 0, 15);
+            m.reloj.gastar_dibujo(2000);
+            plataforma::Registros reg{3, 0, 0, 0};
+            m.int33(reg);
+        }
+        EXPECT_EQ(m.consola.getch(), 'x');
+        EXPECT_EQ(vistas, pasadas);
+        EXPECT_EQ(h.ahora_us(), 60'000'000);
+    }
+}
+
 TEST(Ritmo, SinLimiteNoPasaElTiempo) {
-    prueba::AnfitrionVirtual h;
+    banco::Banco h;
     plataforma::Opciones o;
     o.velocidad = 0;
     plataforma::Maquina m(h, o);
@@ -69,7 +127,7 @@ TEST(Ritmo, SinLimiteNoPasaElTiempo) {
 TEST(Ritmo, ElAnfitrionLentoNoCambiaElPaso) {
     // A host whose every sleep overshoots by 1.5 ms and whose sync points
     // take 2 ms (drawing, presenting) still sees 120 passes a second.
-    prueba::AnfitrionVirtual h;
+    banco::Banco h;
     h.exceso_dormir_us = 1'500;
     h.coste_sincronizar_us = 2'000;
     plataforma::Maquina m(h);
@@ -82,7 +140,7 @@ TEST(Ritmo, ElAnfitrionDemasiadoLentoNoRecuperaDeGolpe) {
     // Each sync point takes 9 ms: a pass costs the host 18 ms, more than the
     // 8.3 ms the machine spends on it. The machine follows the host's time
     // and never falls more than a few ms behind it.
-    prueba::AnfitrionVirtual h;
+    banco::Banco h;
     h.coste_sincronizar_us = 9'000;
     plataforma::Maquina m(h);
     const auto r = medir(h, m, 600);
@@ -95,7 +153,7 @@ TEST(Ritmo, ElAnfitrionDemasiadoLentoNoRecuperaDeGolpe) {
 }
 
 TEST(Ritmo, TrasEsperarUnaTeclaSigueAlPasoNormal) {
-    prueba::AnfitrionVirtual h;
+    banco::Banco h;
     plataforma::Maquina m(h);
     medir(h, m, 60);
     h.t_us += 5'000'000;  // the player takes five seconds over a key
@@ -108,7 +166,7 @@ TEST(Ritmo, TrasEsperarUnaTeclaSigueAlPasoNormal) {
 
 TEST(Ritmo, LaPrimeraCargaTrasUnHuecoRetomaLaHora) {
     // No reanudar(): the host simply was away for two seconds.
-    prueba::AnfitrionVirtual h;
+    banco::Banco h;
     plataforma::Maquina m(h);
     medir(h, m, 10);
     h.t_us += 2'000'000;
@@ -120,7 +178,7 @@ TEST(Ritmo, LaPrimeraCargaTrasUnHuecoRetomaLaHora) {
 // ---- clock() -------------------------------------------------------------------
 
 TEST(Reloj, EmpiezaAlConstruirLaMaquina) {
-    prueba::AnfitrionVirtual h;
+    banco::Banco h;
     h.t_us = 123'456'789;
     plataforma::Maquina m(h);
     EXPECT_EQ(m.reloj.clock(), 0);
@@ -135,7 +193,7 @@ TEST(Reloj, EmpiezaAlConstruirLaMaquina) {
 TEST(Reloj, LeerloVeLaHoraDeLaMaquina) {
     // The machine has run ahead of the host (work not yet slept for): the
     // clock sees that work done, and the host catches up first.
-    prueba::AnfitrionVirtual h;
+    banco::Banco h;
     plataforma::Maquina m(h);
     for (int i = 0; i < 5; ++i) m.reloj.gastar_dibujo(1000);
     ASSERT_GT(m.reloj.tiempo_us(), h.t_us);
@@ -145,7 +203,7 @@ TEST(Reloj, LeerloVeLaHoraDeLaMaquina) {
 }
 
 TEST(Reloj, UnaEsperaActivaCedeElProcesador) {
-    prueba::AnfitrionVirtual h;
+    banco::Banco h;
     plataforma::Maquina m(h);
     std::int32_t antes = m.reloj.clock();
     int lecturas = 0;
@@ -164,7 +222,7 @@ TEST(Reloj, UnaEsperaActivaTrasElGiroDelContador) {
     constexpr std::int64_t ms31 = std::int64_t{1} << 31;
     for (std::int64_t desde_ms : {ms31 - 5, ms31 + 3'600'000, 2 * ms31 + 1'000}) {
         SCOPED_TRACE("from " + std::to_string(desde_ms) + " ms");
-        prueba::AnfitrionVirtual h;
+        banco::Banco h;
         h.t_us = 500;
         plataforma::Maquina m(h);
         h.t_us += desde_ms * 1000;

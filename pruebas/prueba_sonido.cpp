@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "plataforma/maquina.hpp"
-#include "pruebas/anfitrion_virtual.hpp"
 #include "pruebas/banco/banco.hpp"
 #include "quimpo/dispositivos/puertos.hpp"
 #include "quimpo/dispositivos/sonido.hpp"
@@ -103,7 +102,7 @@ TEST(Beep, TablaDeNotas) {
 
 TEST(Beep, Divisores) {
     EXPECT_EQ(1193180L / 262, 4554);
-    prueba::AnfitrionVirtual h;
+    banco::Banco h;
     plataforma::Maquina m(h);
     plataforma::MaquinaActual actual(m);
     for (auto [letra, divisor] :
@@ -138,7 +137,7 @@ TEST(Beep, SinSonidoNoTocaNadaNiTardaNada) {
 TEST(Beep, DuraLoMismoTrasUnAnfitrionLento) {
     // Sync points that take 9 ms leave the machine behind the host's clock;
     // the note that follows still lasts exactly what it should.
-    prueba::AnfitrionVirtual h;
+    banco::Banco h;
     plataforma::Maquina m(h);
     plataforma::MaquinaActual actual(m);
     h.coste_sincronizar_us = 9'000;
@@ -157,7 +156,7 @@ TEST(Beep, DuraLoMismoTrasUnAnfitrionLento) {
 // ---- delay: a busy wait that does not spin ------------------------------------------
 
 TEST(Delay, EsperaLoPedidoSinGirarEnVacio) {
-    prueba::AnfitrionVirtual h;
+    banco::Banco h;
     h.t_us = 7'000'300;  // the host's clock is not the program's
     plataforma::Maquina m(h);
     plataforma::MaquinaActual actual(m);
@@ -180,7 +179,7 @@ TEST(Delay, EsperaLoPedidoSinGirarEnVacio) {
 class Altavoz : public ::testing::Test {
   protected:
     void out(std::uint16_t p, std::uint8_t v) { m.outp(p, v); }
-    prueba::AnfitrionVirtual h;
+    banco::Banco h;
     plataforma::Maquina m{h};
 };
 

@@ -72,10 +72,12 @@ Orden Entrada::traducir(const SDL_Event& e, ColaEventos& cola, std::int64_t t) {
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
                     return Orden::cerrar;
-                case SDL_WINDOWEVENT_ENTER:
-                    fuera_ = false;
-                    visto_ = true;
+                case SDL_WINDOWEVENT_ENTER: {
+                    int vx = 0, vy = 0;
+                    SDL_GetMouseState(&vx, &vy);
+                    mover(vx, vy, cola, t);
                     return Orden::nada;
+                }
                 case SDL_WINDOWEVENT_LEAVE: {
                     // Where it crossed the edge: the global position is just
                     // outside, and the mapping clamps it onto the picture's edge.

@@ -1,6 +1,8 @@
 #include "pruebas/banco/banco.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -84,19 +86,26 @@ void Banco::vigilar(plataforma::Maquina& m) {
     if (op_.raton) m.raton.previo = [this](const plataforma::Registros&) { mano(*m_); };
 }
 
+std::int64_t Banco::ahora_us() {
+    if (!reloj_real) return t_us;
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 void Banco::limite() {
-    if (t_us_ / 1000 > op_.limite_ms)
+    if (!reloj_real && t_us / 1000 > op_.limite_ms)
         throw GuionAgotado("the run went past its time limit without waiting for a key");
 }
 
 void Banco::cronologia(plataforma::ColaEventos& cola) {
     const auto& c = guion_.cronologia();
-    for (; evento_ < c.size() && c[evento_].t_us <= t_us_; ++evento_) cola.poner(c[evento_]);
+    const std::int64_t ahora = ahora_us();
+    for (; evento_ < c.size() && c[evento_].t_us <= ahora; ++evento_) cola.poner(c[evento_]);
 }
 
 void Banco::mano(plataforma::Maquina& m) {
     const EstadoPuntero p = op_.raton(m);
-    const std::int64_t t = t_us_;
+    const std::int64_t t = ahora_us();
     if (!mano_puesta_ || p.x != mano_.x || p.y != mano_.y)
         m.eventos.poner(Evento::movido(p.x, p.y, t));
     const unsigned antes = mano_puesta_ ? mano_.botones : 0;
@@ -112,7 +121,14 @@ void Banco::mano(plataforma::Maquina& m) {
 }
 
 void Banco::dormir_hasta(plataforma::ColaEventos& cola, std::int64_t hasta_us) {
-    if (hasta_us > t_us_) t_us_ = hasta_us;
+    ++dormidas;
+    if (reloj_real) {
+        std::this_thread::sleep_until(
+            std::chrono::steady_clock::time_point(std::chrono::microseconds(hasta_us)));
+    } else {
+        if (hasta_us > t_us) t_us = hasta_us;
+        t_us += exceso_dormir_us;
+    }
     limite();
     cronologia(cola);
 }
@@ -120,13 +136,29 @@ void Banco::dormir_hasta(plataforma::ColaEventos& cola, std::int64_t hasta_us) {
 void Banco::esperar_entrada(plataforma::ColaEventos& cola, std::int64_t hasta_us) {
     cronologia(cola);
     limite();
-    if (hasta_us <= t_us_ || !cola.vacia()) return;
+    if (hasta_us <= ahora_us() || !cola.vacia()) {
+        // A sync point.
+        ++sincronizadas;
+        t_us += coste_sincronizar_us;
+        return;
+    }
     // The machine waits for a key (or for its next frame meanwhile).
-    if (m_ == nullptr) throw std::logic_error("the bench watches no machine");
-    una_tecla(*m_, cola);
+    if (reloj_real) {
+        if (tecla_en_us_ < 0) tecla_en_us_ = ahora_us() + espera_tecla_us;
+        while (ahora_us() < std::min(hasta_us, tecla_en_us_))
+            dormir_hasta(cola, std::min({hasta_us, tecla_en_us_, ahora_us() + 10'000}));
+        if (ahora_us() < tecla_en_us_) return;
+        tecla_en_us_ = -1;
+        cola.poner(Evento::de_tecla({' ', 0x39}, ahora_us()));
+        return;
+    }
+    if (m_ == nullptr)
+        throw std::logic_error("the bench types no keys to a machine it does not watch");
+    una_tecla(*m_, cola, hasta_us);
 }
 
-void Banco::una_tecla(plataforma::Maquina& m, plataforma::ColaEventos& cola) {
+void Banco::una_tecla(plataforma::Maquina& m, plataforma::ColaEventos& cola,
+                      std::int64_t hasta_us) {
     const auto& pasos = guion_.pasos();
     while (paso_ < pasos.size() && tecla_ >= pasos[paso_].teclas.size()) {
         ++paso_;
@@ -138,14 +170,15 @@ void Banco::una_tecla(plataforma::Maquina& m, plataforma::ColaEventos& cola) {
             r_.capturas.push_back(plataforma::imagen_de(m.video));
         }
         Evento e = pasos[paso_].teclas[tecla_++];
-        e.t_us = t_us_;
+        e.t_us = t_us;
         cola.poner(e);
         return;
     }
-    // No step left: the clock runs on to the next timed event ...
+    // No step left: the clock runs on to the next timed event, or to the
+    // machine's next frame when that comes first ...
     const auto& c = guion_.cronologia();
     if (evento_ < c.size()) {
-        t_us_ = std::max(t_us_, c[evento_].t_us);
+        t_us = std::max(t_us, std::min(c[evento_].t_us, hasta_us));
         cronologia(cola);
         return;
     }
@@ -153,7 +186,7 @@ void Banco::una_tecla(plataforma::Maquina& m, plataforma::ColaEventos& cola) {
     if (op_.tecla) {
         if (++respondidas_ > op_.max_teclas) throw GuionAgotado("too many key waits");
         if (op_.en_espera) op_.en_espera(m);
-        cola.poner(Evento::de_tecla(op_.tecla(m), t_us_));
+        cola.poner(Evento::de_tecla(op_.tecla(m), t_us));
         return;
     }
     auto pantalla = plataforma::imagen_de(m.video);
@@ -162,15 +195,17 @@ void Banco::una_tecla(plataforma::Maquina& m, plataforma::ColaEventos& cola) {
 }
 
 void Banco::presentar(const plataforma::Cuadro& c) {
+    cuadros_us.push_back(ahora_us());
     if (op_.al_presentar) op_.al_presentar(c);
 }
 
-void Banco::altavoz(std::int64_t t_us, double hz) {
+void Banco::altavoz(std::int64_t t, double hz) {
+    altavoz_.push_back({t, hz});
     if (sonando_ && !r_.tonos.empty())
-        r_.tonos.back().largo_ms = t_us / 1000 - r_.tonos.back().inicio_ms;
+        r_.tonos.back().largo_ms = t / 1000 - r_.tonos.back().inicio_ms;
     sonando_ = hz > 0;
     if (sonando_) {
-        r_.tonos.push_back({hz, t_us / 1000, 0});
+        r_.tonos.push_back({hz, t / 1000, 0});
         if (op_.al_sonar && m_ != nullptr) op_.al_sonar(*m_, hz);
     }
 }
@@ -284,14 +319,18 @@ std::uint32_t color_en(const plataforma::ImagenRgb& p, int fila, int columna) {
 
 std::filesystem::path carpeta_temporal(std::string_view nombre) {
     // ctest runs every test in a process of its own, many at a time: the
-    // folder carries the test's name, so that no two tests share one.
+    // folder carries the test's name, so that no two tests share one. And it
+    // lies beside the test program, so that two builds (another checkout, a
+    // sanitizer build) running the same test at once do not share one either.
     std::string prueba = "fuera";
     if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
         prueba = std::string(info->test_suite_name()) + "." + info->name();
     for (char& ch : prueba)
         if (ch == '/') ch = '_';
-    auto c = std::filesystem::path(::testing::TempDir()) /
-             ("quimpo-" + prueba + "-" + std::string(nombre));
+    std::error_code ec;
+    auto base = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    if (ec || base.empty()) base = std::filesystem::path(::testing::TempDir());
+    auto c = base / "temporal" / ("quimpo-" + prueba + "-" + std::string(nombre));
     std::filesystem::remove_all(c);
     std::filesystem::create_directories(c);
     return c;

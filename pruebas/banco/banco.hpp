@@ -5,6 +5,7 @@
 // window's: events into the machine's queue.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -97,15 +98,51 @@ struct Resultado {
     bool bien() const { return error.empty(); }
 };
 
-// The bench as a host, for tests that drive a machine of their own.
+// The bench as a host. `ejecutar` builds one for a run; tests of the
+// machine's devices build one of their own, drive its clock by hand and watch
+// what the machine does with it.
+// Asks for a bench on the real clock.
+inline constexpr struct EnTiempoReal {
+} en_tiempo_real{};
+
 class Banco final : public plataforma::Anfitrion {
   public:
+    // A bench with no script and no time limit, for a test that drives a
+    // machine itself.
+    Banco() : guion_(guion_propio_), op_(op_propias_), r_(r_propio_) {
+        op_propias_.limite_ms = INT64_MAX;
+    }
+    explicit Banco(EnTiempoReal) : Banco() { reloj_real = true; }
     Banco(const Guion& g, Opciones& o, Resultado& r) : guion_(g), op_(o), r_(r) {}
-    // Watches `m`: its hands, its key hooks. The machine must be built on
+    Banco(const Banco&) = delete;
+    Banco& operator=(const Banco&) = delete;
+    // Watches `m`: its hands, its key waits. The machine must be built on
     // this bench.
     void vigilar(plataforma::Maquina& m);
+    Opciones& opciones() { return op_; }
 
-    std::int64_t ahora_us() override { return t_us_; }
+    // The virtual clock: it moves only when the machine sleeps (or when the
+    // test moves it).
+    std::int64_t t_us = 0;
+    // A slow host: every sleep overshoots, every sync point takes time.
+    std::int64_t exceso_dormir_us = 0;
+    std::int64_t coste_sincronizar_us = 0;
+    // What the machine did with it.
+    int dormidas = 0, sincronizadas = 0;
+    struct Cambio {
+        std::int64_t t_us;
+        double hz;
+    };
+    std::vector<Cambio> altavoz_;          // every speaker change
+    std::vector<std::int64_t> cuadros_us;  // the host's clock at each frame
+    // On the real clock instead (the benchmarks: what the machine costs a
+    // core): the host's monotonic clock, real sleeps, and each key wait
+    // answered with a space `espera_tecla_us` after it began, the bench
+    // waking every 10 ms meanwhile as a window's event loop would.
+    bool reloj_real = false;
+    std::int64_t espera_tecla_us = 2'000'000;
+
+    std::int64_t ahora_us() override;
     void dormir_hasta(plataforma::ColaEventos& cola, std::int64_t hasta_us) override;
     void esperar_entrada(plataforma::ColaEventos& cola, std::int64_t hasta_us) override;
     void presentar(const plataforma::Cuadro& c) override;
@@ -115,18 +152,21 @@ class Banco final : public plataforma::Anfitrion {
     void limite();
     void cronologia(plataforma::ColaEventos& cola);
     void mano(plataforma::Maquina& m);
-    void una_tecla(plataforma::Maquina& m, plataforma::ColaEventos& cola);
+    void una_tecla(plataforma::Maquina& m, plataforma::ColaEventos& cola, std::int64_t hasta_us);
 
+    Guion guion_propio_;
+    Opciones op_propias_;
+    Resultado r_propio_;
     const Guion& guion_;
     Opciones& op_;
     Resultado& r_;
     plataforma::Maquina* m_ = nullptr;
-    std::int64_t t_us_ = 0;
     std::size_t paso_ = 0, tecla_ = 0, evento_ = 0;
     int respondidas_ = 0;
     bool sonando_ = false;
     EstadoPuntero mano_{};
-    bool mano_puesta_ = false;  // mano_ holds the hand's last answer
+    bool mano_puesta_ = false;       // mano_ holds the hand's last answer
+    std::int64_t tecla_en_us_ = -1;  // on the real clock: when the key comes
 };
 
 // Runs `programa` on a fresh machine driven by `guion`.

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "plataforma/maquina.hpp"
-#include "pruebas/rendimiento/anfitrion_real.hpp"
+#include "pruebas/banco/banco.hpp"
+#include "pruebas/rendimiento/cpu.hpp"
 
 namespace {
 
@@ -14,7 +15,7 @@ using plataforma::Grafico;
 using plataforma::Relleno;
 
 struct Mesa {
-    rendimiento::AnfitrionReal host;
+    banco::Banco host{banco::en_tiempo_real};
     plataforma::Maquina m{host, sin_limite()};
     std::vector<std::uint8_t> cara, canon, cuadro;
 

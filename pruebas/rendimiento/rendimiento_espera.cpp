@@ -5,13 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include "plataforma/maquina.hpp"
-#include "pruebas/rendimiento/anfitrion_real.hpp"
+#include "pruebas/banco/banco.hpp"
+#include "pruebas/rendimiento/cpu.hpp"
 #include "quimpo/dispositivos/sonido.hpp"
 
 namespace {
 
 void BM_Melodia48s(benchmark::State& state) {
-    rendimiento::AnfitrionReal host;
+    banco::Banco host{banco::en_tiempo_real};
     plataforma::Maquina m(host);
     plataforma::MaquinaActual actual(m);
     std::int64_t cpu = 0, pared = 0;
@@ -28,7 +29,7 @@ void BM_Melodia48s(benchmark::State& state) {
 BENCHMARK(BM_Melodia48s)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EsperaTecla(benchmark::State& state) {
-    rendimiento::AnfitrionReal host;
+    banco::Banco host{banco::en_tiempo_real};
     plataforma::Maquina m(host);
     std::int64_t cpu = 0, pared = 0;
     for (auto _ : state) {

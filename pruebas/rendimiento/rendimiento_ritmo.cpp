@@ -6,12 +6,13 @@
 
 #include "plataforma/maquina.hpp"
 #include "pruebas/paso_de_juego.hpp"
-#include "pruebas/rendimiento/anfitrion_real.hpp"
+#include "pruebas/banco/banco.hpp"
+#include "pruebas/rendimiento/cpu.hpp"
 
 namespace {
 
 void BM_Ritmo(benchmark::State& state) {
-    rendimiento::AnfitrionReal host;
+    banco::Banco host{banco::en_tiempo_real};
     plataforma::Opciones o;
     o.velocidad = int(state.range(0));
     plataforma::Maquina m(host, o);

@@ -7,10 +7,11 @@ Usage:
   pantalla.py cara FOTO                       "x y" of the target image, or nothing
   pantalla.py canon FOTO                      the cannon's left x, or nothing
   pantalla.py canon_en_ventana VENTANA        the same, from what the window shows
-  pantalla.py apuntar VENTANA CARPETA ANCHO ALTO PUNTOS
+  pantalla.py apuntar VENTANA CARPETA ANCHO ALTO PUNTOS [rapido]
       aims at the face seen on the window's picture (read from the X server)
       and fires until the F12 screenshot's score line shows
       PUNTOS; prints what it did, then the number of shots. ANCHO x ALTO is the window's size.
+      With "rapido" each shot is a press and a release back to back.
 
 The text reader needs the VGA font table that the build generates: its path in
 the environment variable QUIMPO_TABLA_VGA.
@@ -200,7 +201,7 @@ def mirar_cara(pan, ventana, ancho, alto):
     return None
 
 
-def apuntar(ventana, carpeta, ancho, alto, puntos):
+def apuntar(ventana, carpeta, ancho, alto, puntos, rapido=False):
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "medidas"))
     from ventana_x import Pantalla
     pan = Pantalla()
@@ -242,7 +243,12 @@ def apuntar(ventana, carpeta, ancho, alto, puntos):
             continue
         xdotool("mousemove", "--window", ventana, x_de_ventana(c - 12, ancho, alto), alto // 2)
         time.sleep(max(0.0, tf - time.monotonic()))
-        xdotool("click", "1")  # at the pointer, as a real button
+        if rapido:
+            # Pressed and released back to back, well within a pass: the
+            # game's reads never find the button down.
+            xdotool("mousedown", "1", "mouseup", "1")
+        else:
+            xdotool("click", "1")  # at the pointer, as a real button
         disparos += 1
         print(f"  shot {disparos}: face at ({b[0]}, {y}) moving {v:+.0f} px/s (step {paso}),"
               f" cannon at {c - 12} so the missile rises at {c}")
@@ -269,7 +275,7 @@ def main():
     elif orden == "apuntar":
         ventana, carpeta = sys.argv[2], sys.argv[3]
         ancho, alto, puntos = map(int, sys.argv[4:7])
-        print(apuntar(ventana, carpeta, ancho, alto, puntos))
+        print(apuntar(ventana, carpeta, ancho, alto, puntos, sys.argv[7:8] == ["rapido"]))
     else:
         sys.exit("unknown command " + orden)
 
