@@ -36,8 +36,9 @@ class Anfitrion {
     // the frame before.
     virtual void presentar(const Cuadro&) {}
 
-    // A screenshot of the last frame shown, as the host's own screenshot key
-    // takes it (a replay repeats its recording's).
+    // A screenshot of the frame just shown: the machine asks for one at the
+    // sync point after the host's screenshot key (and a replay where its
+    // recording did).
     virtual void capturar() {}
 
     // The PC speaker changed at machine time `t_us`: it now sounds `hz` (0 =

@@ -36,38 +36,7 @@ std::string Desacuerdo::texto() const {
 
 Cinta::Cinta(grabacion::Escritor escritor) : reproduce_(false), escritor_(std::move(escritor)) {}
 
-Cinta::Cinta(grabacion::Grabacion g) : reproduce_(true), g_(std::move(g)) {
-    // Screenshots of frames are taken when the frame is shown, not at a point.
-    auto& rs = g_.registros;
-    for (const auto& r : rs)
-        if (r.tipo == Tipo::captura && !r.en_espera) capturas_.push_back(r.t_us - r.cuadro_us);
-    std::erase_if(rs, [](const Registro& r) { return r.tipo == Tipo::captura && !r.en_espera; });
-    std::reverse(capturas_.begin(), capturas_.end());
-}
-
-void Cinta::captura(std::int64_t t_ns, std::int64_t cuadro_ns) {
-    if (reproduce_) return;
-    Registro r{.tipo = Tipo::captura};
-    if (espera_ && cuadro_ns >= espera_desde_ns_) {
-        // A frame of the wait: the screen as it stands since the wait began.
-        r.t_us = espera_desde_ns_ / 1000;
-        r.vez = vez_espera_;
-        r.en_espera = true;
-    } else {
-        r.t_us = espera_ ? espera_desde_ns_ / 1000 : t_ns / 1000;
-        r.cuadro_us = std::max<std::int64_t>(0, r.t_us - cuadro_ns / 1000);
-    }
-    anotar(r);
-}
-
-bool Cinta::captura_de(std::int64_t cuadro_ns) {
-    const std::int64_t t = cuadro_ns / 1000;
-    // Frames the replay never showed are passed by.
-    while (!capturas_.empty() && capturas_.back() < t) capturas_.pop_back();
-    if (capturas_.empty() || capturas_.back() != t) return false;
-    capturas_.pop_back();
-    return true;
-}
+Cinta::Cinta(grabacion::Grabacion g) : reproduce_(true), g_(std::move(g)) {}
 
 int Cinta::vez(Punto p, std::int64_t t_us) {
     if (vez_us_[p] != t_us) {

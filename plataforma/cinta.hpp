@@ -51,7 +51,7 @@ class Cinta {
     const grabacion::Cabecera* cabecera() const { return reproduce_ ? &g_.cabecera : nullptr; }
 
     // The machine takes input at machine time `t_ns`: recording, `eventos` (what
-    // the host posted, in order, and its screenshots) are written down;
+    // the host posted, in order, and its screenshot key) are written down;
     // replaying, they are replaced with what the recorded run took at this
     // point.
     void entrada(std::int64_t t_ns, std::vector<grabacion::Registro>& eventos);
@@ -67,14 +67,6 @@ class Cinta {
     // Returns where machine time goes on from.
     std::int64_t espera_acaba(std::int64_t t_ns);
     bool en_espera() const { return espera_; }
-
-    // Recording: the host took a screenshot of the frame of machine time
-    // `cuadro_ns`; the machine is at `t_ns`.
-    void captura(std::int64_t t_ns, std::int64_t cuadro_ns);
-    // Replaying: whether the recorded run took a screenshot of the frame of
-    // machine time `cuadro_ns` (each is answered once). Screenshots of frames
-    // shown during a wait come with the wait's input instead (entrada).
-    bool captura_de(std::int64_t cuadro_ns);
 
     // The speaker changed (part of the next checksum).
     void altavoz(std::int64_t t_us, double hz);
@@ -122,7 +114,6 @@ class Cinta {
     std::int64_t ultima_suma_ns_ = 0;
     std::uint32_t sonido_ = 0;  // the speaker's changes since the last checksum
     std::optional<Desacuerdo> desacuerdo_;
-    std::vector<std::int64_t> capturas_;  // replaying: frames to take, in µs, latest first
 };
 
 // The checksum of a screen: its pixels (palette indices) and the colours they

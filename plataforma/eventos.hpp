@@ -59,8 +59,10 @@ class ColaEventos {
     void pedir_cierre() { cierre_ = true; }
     bool cierre_pedido() const { return cierre_; }
 
-    // The host took a screenshot (its F12): a recording notes where.
+    // The host's screenshot key (its F12): the machine takes the screen at its
+    // next sync point, through Anfitrion::capturar.
     void anotar_captura() { ++capturas_; }
+    bool captura_pedida() const { return capturas_ > 0; }
     int tomar_capturas() {
         const int n = capturas_;
         capturas_ = 0;

@@ -267,20 +267,8 @@ bool leer_datos(std::span<const std::uint8_t> carga, Grabacion& g, Estado& e, st
             case Tipo::suma:
                 if (!l.u32(r.pantalla) || !l.u32(r.sonido)) return corto();
                 break;
-            case Tipo::captura: {
-                unsigned b;
-                if (!l.u8(b)) return corto();
-                if (b > 1) return error = "a screenshot's flag is neither 0 nor 1", false;
-                r.en_espera = b == 1;
-                if (!r.en_espera) {
-                    std::uint64_t antes;
-                    if (!l.varint(antes)) return corto();
-                    if (antes > std::uint64_t(r.t_us))
-                        return error = "a screenshot's frame is before the program started", false;
-                    r.cuadro_us = std::int64_t(antes);
-                }
+            case Tipo::captura:
                 break;
-            }
         }
         g.registros.push_back(r);
     }
@@ -475,9 +463,6 @@ void Escritor::poner(const Registro& r) {
             u32(datos_, r.sonido);
             break;
         case Tipo::captura:
-            u8(datos_, r.en_espera ? 1 : 0);
-            if (!r.en_espera)
-                varint(datos_, std::uint64_t(std::clamp<std::int64_t>(r.cuadro_us, 0, t)));
             break;
     }
     if (datos_.size() >= trozo_lleno) vaciar();

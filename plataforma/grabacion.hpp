@@ -53,8 +53,7 @@ enum class Tipo : std::uint8_t {
     boton_arriba = 4,  // ... and up
     salto = 5,         // machine time jumped forward to the wall clock
     suma = 6,          // checksums of the screen and of the speaker
-    captura = 8,       // the window's screenshot key: of the last frame shown, or
-                       // (during a wait for a key) of the screen as it stands
+    captura = 8,       // the window's screenshot key: the screen taken at this point
 };
 
 // One thing the machine took, at machine time `t_us` (microseconds since the
@@ -71,8 +70,6 @@ struct Registro {
     std::int64_t salto_ns = 0;     // salto: how far, > 0
     std::uint32_t pantalla = 0;    // suma
     std::uint32_t sonido = 0;      // suma
-    bool en_espera = false;        // captura: of a frame shown during a wait for a key
-    std::int64_t cuadro_us = 0;  // captura, not en_espera: how long before t_us the frame was shown
     bool operator==(const Registro&) const = default;
 };
 

@@ -33,10 +33,9 @@ Maquina::Maquina(Anfitrion& a, Opciones o)
 
 void Maquina::sincronizar() {
     anfitrion.esperar_entrada(eventos, 0);
-    notar_capturas();
     tomar_eventos();
     ultima_sincronia_ns_ = reloj.tiempo_ns();
-    cadencia.tomar(video, cursor(), puntero(), ultima_sincronia_ns_);
+    tomar_cuadro(false);
     if (cinta) revisar_cinta();
     presentar_si_toca();
 }
@@ -52,10 +51,9 @@ void Maquina::esperar_tecla() {
         // comes before the next refresh. (A frame due now goes out first;
         // the screen is then kept for the refresh after it.)
         presentar_si_toca();
-        cadencia.tomar(video, cursor(), puntero(), reloj.tiempo_ns(), true);
+        tomar_cuadro(true);
         presentar_si_toca();
         anfitrion.esperar_entrada(eventos, reproduce ? 0 : proxima_imagen_us());
-        notar_capturas();
         reloj.reanudar();
         tomar_eventos();
         if (cinta) revisar_cinta();
@@ -89,31 +87,24 @@ void Maquina::dormir_hasta(std::int64_t hasta_us) {
     // A long stretch of drawing with no sync point (the title's slide) is
     // shown as it goes; between two close sync points the screen is half
     // drawn, and waits for the next one.
-    if (reloj.tiempo_ns() - ultima_sincronia_ns_ >= 2 * Cadencia::intervalo_ns)
-        cadencia.tomar(video, cursor(), puntero(), reloj.tiempo_ns(), true);
+    if (reloj.tiempo_ns() - ultima_sincronia_ns_ >= 2 * Cadencia::intervalo_ns) tomar_cuadro(true);
     // A frame due meanwhile goes out on time.
     const std::int64_t plazo = cadencia.plazo_ns();
     if (plazo != Cadencia::nunca && (plazo + 999) / 1000 < hasta_us) {
         anfitrion.dormir_hasta(eventos, (plazo + 999) / 1000);
-        notar_capturas();
         if (eventos.cierre_pedido()) salir(0);
         presentar_si_toca();
     }
     anfitrion.dormir_hasta(eventos, hasta_us);
-    notar_capturas();
     if (eventos.cierre_pedido()) salir(0);
     presentar_si_toca();
 }
 
-void Maquina::notar_capturas() {
-    const int n = eventos.tomar_capturas();
-    if (cinta == nullptr || cinta->reproduce()) return;
-    // The host has just taken them, of the last frame it was shown.
-    const std::int64_t base = reloj.tiempo_ns() - reloj.desde_inicio_ns();
-    for (int i = 0; i < n; ++i) cinta->captura(reloj.desde_inicio_ns(), ultimo_cuadro_ns_ - base);
-}
-
 void Maquina::tomar_eventos() {
+    // The window's screenshot key: the screen is taken here, at the sync
+    // point after it, where the program's frame is whole (and where a replay
+    // takes it again).
+    const int capturas = eventos.tomar_capturas();
     if (cinta) {
         // Recording, what the host posted is written down; replaying, it is
         // dropped (Escape ends the replay) and the recording's input is taken.
@@ -127,6 +118,8 @@ void Maquina::tomar_eventos() {
                 salir(0);
         }
         if (!cinta->reproduce()) {
+            for (int i = 0; i < capturas; ++i)
+                tomados_.push_back({.tipo = grabacion::Tipo::captura});
             // The devices act on the events as posted; the tape gets them
             // with the pointer's moves put together.
             if (!tomados_.empty()) {
@@ -137,22 +130,19 @@ void Maquina::tomar_eventos() {
             }
             cinta->entrada(reloj.desde_inicio_ns(), escritos_);
         } else {
+            // The player's own screenshots are taken too.
+            for (int i = 0; i < capturas; ++i) capturar_pantalla();
             cinta->entrada(reloj.desde_inicio_ns(), tomados_);
         }
         for (const auto& r : tomados_) {
-            if (r.tipo != grabacion::Tipo::captura) {
+            if (r.tipo == grabacion::Tipo::captura)
+                capturar_pantalla();
+            else
                 actuar(evento_de(r));
-            } else if (cinta->reproduce()) {
-                // The recorded run's screenshot of a frame shown during a
-                // wait: the screen as it stands.
-                cadencia.tomar(video, cursor(), puntero(), reloj.tiempo_ns(), true);
-                if (cadencia.plazo_ns() != Cadencia::nunca)
-                    presentar(cadencia.entregar(anfitrion.ahora_us() * 1000));
-                anfitrion.capturar();
-            }
         }
     } else {
         while (!eventos.vacia()) actuar(eventos.sacar());
+        for (int i = 0; i < capturas; ++i) capturar_pantalla();
     }
     if (eventos.cierre_pedido()) salir(0);
 }
@@ -270,12 +260,28 @@ void Maquina::presentar_si_toca() {
 
 void Maquina::presentar(const Cuadro& c) {
     anfitrion.presentar(c);
-    ultimo_cuadro_ns_ = std::int64_t{c.t_us} * 1000;
-    // A replay takes the recorded run's screenshots of this frame.
-    if (cinta && cinta->reproduce()) {
-        const std::int64_t base = reloj.tiempo_ns() - reloj.desde_inicio_ns();
-        while (cinta->captura_de(ultimo_cuadro_ns_ - base)) anfitrion.capturar();
-    }
+}
+
+void Maquina::tomar_cuadro(bool ultima) {
+    cadencia.tomar(video, cursor(), puntero(), reloj.tiempo_ns(), ultima);
+}
+
+void Maquina::capturar_pantalla() {
+    // The screen as it stands, shown and taken (whatever the cadence kept).
+    Cuadro c;
+    c.alto = video.alto();
+    c.grafico = video.grafico();
+    const auto pix = video.pixeles();
+    c.pixeles.assign(pix.begin(), pix.end());
+    for (int i = 0; i < 16; ++i) c.paleta[std::size_t(i)] = video.rgb(std::uint8_t(i));
+    c.cursor = cursor();
+    c.puntero = puntero();
+    c.todo = true;
+    c.cambios.assign(std::size_t(c.alto), {});
+    c.t_us = reloj.tiempo_us();
+    anfitrion.presentar(c);
+    cadencia.otro_cuadro();
+    anfitrion.capturar();
 }
 
 std::int64_t Maquina::proxima_imagen_us() const {

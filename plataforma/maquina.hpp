@@ -104,8 +104,11 @@ class Maquina {
     void juntar_movimientos(std::vector<grabacion::Registro>& rs) const;
     void presentar_si_toca();
     void presentar(const Cuadro& c);
-    // The host's screenshots since its last call, for a recording.
-    void notar_capturas();
+    // Keeps the screen as the coming refresh's frame when due (`ultima`: no
+    // other sync point comes before it).
+    void tomar_cuadro(bool ultima);
+    // A screenshot: the screen as it stands, shown and taken by the host.
+    void capturar_pantalla();
     // When the screen wants the host again during a wait for input (a frame
     // due, the cursor's next blink), on the host's clock; INT64_MAX for never.
     std::int64_t proxima_imagen_us() const;
@@ -113,7 +116,6 @@ class Maquina {
     Cuadro::Puntero puntero() const;
 
     std::int64_t ultima_sincronia_ns_ = 0;
-    std::int64_t ultimo_cuadro_ns_ = 0;  // machine time of the last frame shown
     // The last screen checksum, and the screen it was of.
     mutable struct {
         bool hay = false;

@@ -96,8 +96,7 @@ TEST(Grabacion, LoWrittenReadsBackTheSame) {
         salto(31'000, 3'600'000'000'000),  // an hour at a key wait
         puntero(3'600'000'031'000, 100, 100),
         suma(3'600'001'000'000, 0xFFFFFFFF, 0),
-        {.tipo = Tipo::captura, .t_us = 3'600'001'000'000, .vez = 1, .cuadro_us = 16'000},
-        {.tipo = Tipo::captura, .t_us = 3'600'001'000'000, .vez = 1, .en_espera = true},
+        {.tipo = Tipo::captura, .t_us = 3'600'001'000'000, .vez = 1},
         tecla(3'600'001'000'001, 0xFF, U'\U0010FFFF'),
     };
     for (bool con_tabla : {true, false}) {
@@ -301,8 +300,7 @@ TEST(Grabacion, AWellFormedRecordingOfEveryFaultIsRefusedWithItsReason) {
         {"a short move off the screen", valida + trozo('D', {0x10, 0}), "off the screen"},
         {"a short move cut short", valida + trozo('D', {0x97}), "cut short"},
         {"button 3", valida + trozo('D', {3, 0, 3}), "button"},
-        {"a screenshot's flag of 2", valida + trozo('D', {8, 0, 2}), "flag"},
-        {"a screenshot before the start", valida + trozo('D', {8, 0, 0, 1}), "before the program"},
+        {"a screenshot cut short", valida + trozo('D', {8}), "cut short"},
         {"a record of type 0", valida + trozo('D', {0, 0}), "unknown type"},
         {"a jump of nothing", valida + trozo('D', {5, 0, 0}), "jump"},
         {"a point number ending a chunk", valida + trozo('D', {7, 1}), "ends a chunk"},

@@ -40,7 +40,7 @@ void AnfitrionSdl::atender(const SDL_Event& e, ColaEventos& cola) {
             cola.pedir_cierre();
             break;
         case Orden::captura:
-            ventana_.captura(carpeta_);
+            // Taken by the machine at its next sync point (capturar).
             cola.anotar_captura();
             break;
         case Orden::pantalla_completa:
@@ -97,7 +97,9 @@ void AnfitrionSdl::esperar_entrada(ColaEventos& cola, std::int64_t hasta_us) {
     }
     for (;;) {
         bombear(cola, true);
-        if (!cola.vacia() || cola.cierre_pedido() || reloj_us() >= hasta_us) return;
+        if (!cola.vacia() || cola.cierre_pedido() || cola.captura_pedida() ||
+            reloj_us() >= hasta_us)
+            return;
         esperar_evento(cola, hasta_us);
     }
 }

@@ -30,8 +30,7 @@ datos = bytes([2, 0, 0x80, 0x05, 0xE0, 0x03,        # pointer to 320, 240
                3, 5, 0, 4, 0x80, 0x01, 1,           # left button down, up
                5, 0, 0x80, 0x94, 0xEB, 0xDC, 0x03,  # a jump of a second
                0x99, 0,                             # a short move: +1, +1
-               8, 0, 0, 5,                          # F12, of a frame 5 us before
-               8, 0, 1,                             # F12, in a wait
+               8, 0,                                # F12
                6, 1, 1, 2, 3, 4, 5, 6, 7, 8])       # checksums
 fin = struct.pack('<I', 0) + bytes([0x10])
 with open(sys.argv[1], 'wb') as f:

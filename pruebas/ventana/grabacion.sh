@@ -130,10 +130,15 @@ esperar_fin 120
 [ ! -s "$CARPETA/stderr" ] || fallo "the replay in the window wrote on stderr"
 otras=$(ls "$JUEGO"/quimpo-*.png 2>/dev/null | wc -l)
 [ "$otras" = "$fotos" ] || fallo "the replay took $otras screenshots, the run $fotos"
+distintas=
 for f in "$CARPETA"/fotos/quimpo-*.png; do
     d=$(diferencia "$f" "$JUEGO/$(basename "$f")")
-    [ "$d" = 0 ] || { cp "$JUEGO/$(basename "$f")" "$CONSTRUCCION/grabacion-$(basename "$f" .png).obtenido.png"; fallo "$(basename "$f") differs in $d pixels"; }
+    [ "$d" = 0 ] && continue
+    cp "$JUEGO/$(basename "$f")" "$CONSTRUCCION/grabacion-$(basename "$f" .png).obtenido.png"
+    cp "$f" "$CONSTRUCCION/grabacion-$(basename "$f" .png).esperado.png"
+    distintas="$distintas $(basename "$f" .png) ($d pixels)"
 done
+[ -z "$distintas" ] || { cp "$CARPETA/grabada.qgr" "$CONSTRUCCION/grabacion-ultima.qgr"; fallo "screenshots of the replay differ from the run's:$distintas (the recording: $CONSTRUCCION/grabacion-ultima.qgr)"; }
 rm -f "$JUEGO"/quimpo-*.png
 intacto "the replay in the window"
 paso "replay in a window: the same $fotos screenshots, pixel for pixel"
