@@ -24,7 +24,16 @@ instalar_paquetes() {
 # What building and playing need.
 PAQUETES_JUEGO=(g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev console-setup-linux
                 xfonts-75dpi zlib1g-dev libasound2-dev libx11-dev)
+# What the browser build needs besides (./jugar --web): Emscripten, the
+# JavaScript runtime its compiler runs on, and a plain static server.
+PAQUETES_WEB=(emscripten nodejs python3)
 # What the tests need besides.
 PAQUETES_PRUEBAS=(libgtest-dev libbenchmark-dev xvfb xauth xdotool sox imagemagick
                   fonts-wine clang libclang-rt-14-dev clang-format desktop-file-utils openbox
-                  python3)
+                  python3 chromium)
+# The browser test's driver comes through npm. A Node.js from elsewhere than
+# Debian carries its own npm, which Debian's npm package conflicts with.
+command -v npm >/dev/null 2>&1 || PAQUETES_PRUEBAS+=(npm)
+
+# Debian's emcc finds its JavaScript modules only through NODE_PATH.
+export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"

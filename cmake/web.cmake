@@ -1,0 +1,107 @@
+# The browser build: the same emulated PC and game compiled to WebAssembly with
+# Emscripten, shown by the browser host (plataforma/web/). Configured with
+#   emcmake cmake -S . -B build-web
+# it makes build-web/web/, a folder of static files (the page, its script, the
+# module and its packed data) that any static web server can serve as it is.
+#
+# The VGA character table and the heading font are made at build time by the
+# project's own tools, which must run on the build machine: a native sub-build
+# (build-web/nativo/, the host's compiler) makes them first.
+
+include(ExternalProject)
+
+# The program ends by unwinding to the host (the standard exit throws), so C++
+# exceptions are on everywhere.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+
+macro(fuentes_de var dir)
+  file(GLOB ${var} CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+endmacro()
+
+# ---- the tools, built for the build machine --------------------------------------
+set(NATIVO ${CMAKE_BINARY_DIR}/nativo)
+set(TABLA_VGA ${NATIVO}/generado/fuente_vga.cpp)
+set(FUENTE_TITULOS ${NATIVO}/juego/tmsrmn.fon)
+set(FUENTE_LICENCIA ${NATIVO}/juego/tmsrmn-licencia.txt)
+ExternalProject_Add(herramientas_nativas
+  SOURCE_DIR ${CMAKE_SOURCE_DIR}
+  BINARY_DIR ${NATIVO}
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+  BUILD_COMMAND ${CMAKE_COMMAND} --build ${NATIVO} --target tabla_vga fuente_titulos
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON
+  BUILD_BYPRODUCTS ${TABLA_VGA} ${FUENTE_TITULOS} ${FUENTE_LICENCIA})
+
+# ---- the emulated PC, the record layout, the game ---------------------------------
+fuentes_de(FUENTES_PLATAFORMA plataforma)
+add_library(plataforma STATIC ${FUENTES_PLATAFORMA} ${TABLA_VGA})
+target_include_directories(plataforma PUBLIC ${CMAKE_SOURCE_DIR})
+add_dependencies(plataforma herramientas_nativas)
+
+fuentes_de(FUENTES_COMUN comun)
+add_library(comun STATIC ${FUENTES_COMUN})
+target_include_directories(comun PUBLIC ${CMAKE_SOURCE_DIR})
+
+fuentes_de(FUENTES_JUEGO quimpo)
+fuentes_de(FUENTES_DISPOSITIVOS quimpo/dispositivos)
+add_library(juego STATIC ${FUENTES_JUEGO} ${FUENTES_DISPOSITIVOS})
+target_link_libraries(juego PUBLIC plataforma comun)
+
+# The reset utility's own code, linked into the page, which runs it on a first
+# visit and from its "empty the table" control. Its entry point is renamed so
+# that it does not clash with the page's.
+add_library(quimpocero_web STATIC ${CMAKE_SOURCE_DIR}/quimpocero/quimpocero.cpp)
+target_compile_definitions(quimpocero_web PRIVATE main=quimpocero_principal)
+target_link_libraries(quimpocero_web PRIVATE comun)
+
+# ---- the browser host and the page ------------------------------------------------
+set(WEB ${CMAKE_SOURCE_DIR}/plataforma/web)
+set(SALIDA ${CMAKE_BINARY_DIR}/web)
+fuentes_de(FUENTES_WEB plataforma/web)
+add_executable(quimpo ${FUENTES_WEB})
+target_link_libraries(quimpo PRIVATE juego quimpocero_web)
+set_target_properties(quimpo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SALIDA} SUFFIX .js)
+# The game's files are packed as they lie in the data folder the page reads.
+set(DATOS_WEB ${CMAKE_BINARY_DIR}/datos)
+add_custom_command(
+  OUTPUT ${DATOS_WEB}/leeme.doc ${DATOS_WEB}/tmsrmn.fon
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${DATOS_WEB}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/datos/leeme.doc ${DATOS_WEB}/
+  COMMAND ${CMAKE_COMMAND} -E copy ${FUENTE_TITULOS} ${DATOS_WEB}/
+  DEPENDS ${CMAKE_SOURCE_DIR}/datos/leeme.doc ${FUENTE_TITULOS} herramientas_nativas
+  VERBATIM)
+add_custom_target(datos_web DEPENDS ${DATOS_WEB}/leeme.doc ${DATOS_WEB}/tmsrmn.fon)
+add_dependencies(quimpo datos_web)
+target_link_options(quimpo PRIVATE
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  "-sASYNCIFY_IMPORTS=['web_dormir']"
+  -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=16MB -sTOTAL_STACK=1MB
+  -sENVIRONMENT=web -sFORCE_FILESYSTEM -lidbfs.js
+  "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','addRunDependency','removeRunDependency']"
+  "-sEXPORTED_FUNCTIONS=['_main']"
+  --js-library ${WEB}/biblioteca.js
+  --pre-js ${WEB}/previo.js
+  "--preload-file" "${DATOS_WEB}@/datos")
+set_property(TARGET quimpo APPEND PROPERTY LINK_DEPENDS ${WEB}/biblioteca.js ${WEB}/previo.js)
+
+# The page and its script beside the module, and the font's licence.
+set(PAGINA)
+foreach(f index.html pagina.js estilo.css)
+  add_custom_command(OUTPUT ${SALIDA}/${f}
+    COMMAND ${CMAKE_COMMAND} -E copy ${WEB}/${f} ${SALIDA}/${f}
+    DEPENDS ${WEB}/${f}
+    VERBATIM)
+  list(APPEND PAGINA ${SALIDA}/${f})
+endforeach()
+add_custom_command(OUTPUT ${SALIDA}/tmsrmn-licencia.txt
+  COMMAND ${CMAKE_COMMAND} -E copy ${FUENTE_LICENCIA} ${SALIDA}/tmsrmn-licencia.txt
+  DEPENDS herramientas_nativas ${FUENTE_LICENCIA}
+  VERBATIM)
+add_custom_target(pagina ALL DEPENDS ${PAGINA} ${SALIDA}/tmsrmn-licencia.txt)
+
+# ---- the browser tests ---------------------------------------------------------------
+include(CTest)
+if(BUILD_TESTING)
+  add_subdirectory(pruebas/web)
+endif()

@@ -1,0 +1,47 @@
+// The browser host: shows the machine's frames on the page's canvas, posts
+// the page's keys, pointer and touches into the machine's queue, and plays
+// the speaker through Web Audio. The program's waits yield to the browser
+// (the module is built with Asyncify): a sleep returns to the page's event
+// loop and comes back when its time is up or input arrives.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "plataforma/anfitrion.hpp"
+#include "plataforma/web/audio_web.hpp"
+
+namespace plataforma::web {
+
+// The host's monotonic clock: microseconds since the page opened.
+std::int64_t reloj_us();
+
+class AnfitrionWeb final : public Anfitrion {
+  public:
+    // `vaciar_tabla` does what the page's "empty the table" control asks for;
+    // it runs while the program sleeps or waits.
+    explicit AnfitrionWeb(void (*vaciar_tabla)());
+
+    std::int64_t ahora_us() override { return reloj_us(); }
+    void dormir_hasta(ColaEventos& cola, std::int64_t hasta_us) override;
+    void esperar_entrada(ColaEventos& cola, std::int64_t hasta_us) override;
+    void presentar(const Cuadro& c) override;
+    void altavoz(std::int64_t t_us, double hz) override;
+
+  private:
+    // Posts the page's queued input into `cola`; returns whether there was any.
+    bool tomar(ColaEventos& cola, bool siempre);
+    // Hands the page the time to sleep, at most until `hasta_us` on the
+    // host's clock; input wakes it sooner.
+    void ceder(std::int64_t hasta_us);
+
+    void (*vaciar_tabla_)();
+    AudioWeb audio_;
+    std::int64_t ultima_toma_us_ = -1'000'000;
+    std::vector<std::uint8_t> rgba_;  // the screen as the canvas takes it
+    Cuadro::Cursor cursor_;           // the overlays the page shows now
+    Cuadro::Puntero puntero_;
+    bool capas_enviadas_ = false;
+};
+
+}  // namespace plataforma::web

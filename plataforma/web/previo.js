@@ -1,0 +1,13 @@
+// Before the program starts: the game's folder /juego lives in the browser's
+// IndexedDB. It is mounted and loaded with what an earlier visit left there;
+// the program waits for that. Without IndexedDB (a private window that
+// refuses it) the folder lasts as long as the page.
+Module['preRun'] = (Module['preRun'] || []).concat(function() {
+  FS.mkdir('/juego');
+  FS.mount(IDBFS, {}, '/juego');
+  addRunDependency('carpeta');
+  FS.syncfs(true, function(error) {
+    if (error) console.warn('quimpo: the browser keeps no files here:', error);
+    removeRunDependency('carpeta');
+  });
+});

@@ -1,0 +1,108 @@
+// The browser version's figures, measured in headless Chromium from outside
+// the page where that is possible: the time from opening the page to the
+// sound question on the canvas, and the CPU of all the browser's processes
+// (/proc/PID/task/*/schedstat, in ns) with an empty page, while the game
+// waits at the question and over the first 1.5 s of a match (inside its
+// first sweep). Run by
+// pruebas/medidas/web.sh.
+//
+// Usage: node web.mjs WEB_FOLDER
+import fs from 'node:fs';
+
+import {chromium} from '../web/node_modules/playwright-core/index.mjs';
+import {servir} from '../web/servidor.mjs';
+
+const carpeta = process.argv[2];
+const esperar = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The scheduler's time of a process tree: every thread of every process
+// whose ancestry reaches `raiz`.
+function cpuNs(raiz) {
+  const padres = new Map();
+  for (const p of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(p)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${p}/stat`, 'utf8');
+      padres.set(Number(p), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {}
+  }
+  const delArbol = (pid) => {
+    for (let q = pid; q > 1; q = padres.get(q)) if (q === raiz) return true;
+    return false;
+  };
+  let ns = 0;
+  for (const pid of padres.keys()) {
+    if (!delArbol(pid)) continue;
+    try {
+      for (const t of fs.readdirSync(`/proc/${pid}/task`))
+        ns += Number(fs.readFileSync(`/proc/${pid}/task/${t}/schedstat`, 'utf8').split(' ')[0]);
+    } catch {}
+  }
+  return ns;
+}
+async function cpuDurante(raiz, ms) {
+  const c0 = cpuNs(raiz), t0 = process.hrtime.bigint();
+  await esperar(ms);
+  const c1 = cpuNs(raiz), t1 = process.hrtime.bigint();
+  return (100 * (c1 - c0)) / Number(t1 - t0);
+}
+
+const servidor = await servir(carpeta);
+const argumentos = [
+  '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+  '--disable-sync', '--no-first-run',
+];
+if (process.getuid && process.getuid() === 0) argumentos.push('--no-sandbox');
+const lanzar = () => chromium.launch({executablePath: '/usr/bin/chromium', headless: true, args: argumentos});
+
+// The question: polled through the page's own record of its first key wait
+// and last paint before it (the canvas read would hold the page up).
+const veces = [];
+for (let k = 0; k < 5; ++k) {
+  const b = await lanzar();
+  const p = await b.newPage({viewport: {width: 1000, height: 800}});
+  await p.goto(servidor.direccion);
+  await p.waitForFunction(() => window.quimpo && window.quimpo.esperando, null, {polling: 10});
+  const m = await p.evaluate(() => ({
+    pregunta: Math.max(window.quimpo.marcas.primeraEspera, window.quimpo.marcas.ultimaPintura),
+    cargada: performance.getEntriesByType('navigation')[0].loadEventEnd,
+  }));
+  veces.push(m);
+  await b.close();
+}
+veces.sort((a, b) => a.pregunta - b.pregunta);
+console.log(`question on the canvas, ms after the page opened (5 runs): median ` +
+            `${veces[2].pregunta.toFixed(0)}, worst ${veces[4].pregunta.toFixed(0)} ` +
+            `(page loaded at ${veces[2].cargada.toFixed(0)})`);
+
+const b = await lanzar();
+// The browser's main process: the child of this one that runs Chromium.
+const raiz = fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p)).map(Number).find((p) => {
+  try {
+    const stat = fs.readFileSync(`/proc/${p}/stat`, 'utf8');
+    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === process.pid &&
+           fs.readFileSync(`/proc/${p}/comm`, 'utf8').startsWith('chrom');
+  } catch {
+    return false;
+  }
+});
+if (!raiz) throw new Error('the browser\'s process was not found');
+const p = await b.newPage({viewport: {width: 1000, height: 800}});
+// What the browser costs with nothing to do: an empty page.
+await esperar(1000);
+console.log(`browser CPU with an empty page: ${(await cpuDurante(raiz, 10000)).toFixed(2)} % of one core over 10 s`);
+await p.goto(servidor.direccion);
+await p.waitForFunction(() => window.quimpo && window.quimpo.esperando, null, {polling: 50});
+await esperar(1000);
+console.log(`browser CPU waiting at the question: ${(await cpuDurante(raiz, 10000)).toFixed(2)} % of one core over 10 s`);
+await p.keyboard.type('0');
+await p.keyboard.press('Enter');
+await esperar(2500);  // the title sequence with sound off
+await p.keyboard.press('Space');
+await esperar(500);  // the read-me
+await p.mouse.move(300, 700);
+await p.keyboard.press('Space');
+await esperar(200);
+console.log(`browser CPU in a match's first sweep: ${(await cpuDurante(raiz, 1500)).toFixed(2)} % of one core over 1.5 s`);
+await b.close();
+servidor.cerrar();

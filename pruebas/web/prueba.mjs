@@ -1,0 +1,511 @@
+// The web build in a real browser: headless Chromium, driven through the
+// DevTools protocol, plays the page served from the build's folder as a
+// player would. Everything is read off the page's canvas, which holds the
+// emulated screen pixel for pixel:
+//   - the sound question and the title's last screen are the window's goldens;
+//   - the title melody's 30 notes, taken from the blocks the page scheduled;
+//   - in a match the pointer steers the cannon to the column it is over, a
+//     click fires, an aimed shot scores 15;
+//   - the table is made as the reset utility makes it on the first visit,
+//     written byte for byte as the window's file would be, kept across a
+//     reload, emptied by the page's control;
+//   - the end of the run is told on the page; no error in the console.
+//
+// Usage: node prueba.mjs WEB_FOLDER VGA_TABLE   (the build's web/ folder and
+// the generated fuente_vga.cpp, whose glyphs read the text off the screen)
+import {execFileSync} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+
+import {chromium} from 'playwright-core';
+
+import {servir} from './servidor.mjs';
+
+const AQUI = path.dirname(fileURLToPath(import.meta.url));
+const ESPERADO = path.join(AQUI, '..', 'esperado');
+const TONOS = path.join(AQUI, '..', 'ventana', 'tonos.py');
+const [carpetaWeb, tablaVga] = process.argv.slice(2);
+if (!carpetaWeb || !tablaVga) {
+  console.error('usage: node prueba.mjs WEB_FOLDER VGA_TABLE');
+  process.exit(2);
+}
+
+const inicio = Date.now();
+const paso = (texto) => console.log(`[${((Date.now() - inicio) / 1000).toFixed(1)} s] ${texto}`);
+class Fallo extends Error {}
+const fallo = (texto) => {
+  throw new Fallo(texto);
+};
+const esperar = (ms) => new Promise((r) => setTimeout(r, ms));
+// Polls `comprobar` every `cada` ms until it gives something true.
+async function hasta(segundos, comprobar, cada = 50) {
+  const fin = Date.now() + segundos * 1000;
+  for (;;) {
+    const r = await comprobar();
+    if (r) return r;
+    if (Date.now() > fin) return null;
+    await esperar(cada);
+  }
+}
+
+// ---- what the page's screen is read against -----------------------------------------
+
+// A golden screen as RGB bytes (ImageMagick decodes the PNG).
+function dorada(nombre) {
+  const png = path.join(ESPERADO, nombre + '.png');
+  const [w, h] = execFileSync('identify', ['-format', '%w %h', png]).toString().split(' ').map(Number);
+  const rgb = execFileSync('convert', [png, '-depth', '8', 'rgb:-'], {maxBuffer: 1 << 24});
+  return {ancho: w, alto: h, base64: rgb.toString('base64')};
+}
+
+// The glyphs of the 256 CP437 bytes, as the generated table has them: 16 row
+// bytes each, the first byte that draws a glyph taken for it.
+function glifos() {
+  const tabla = {};
+  for (const linea of fs.readFileSync(tablaVga, 'utf8').split('\n')) {
+    const m = linea.match(/^\s*\{([^}]*)\},\s*\/\/\s*0x([0-9A-Fa-f]{2})/);
+    if (!m) continue;
+    const clave = m[1].split(',').map((b) => parseInt(b, 16)).join(',');
+    if (!(clave in tabla)) tabla[clave] = parseInt(m[2], 16);
+  }
+  tabla[Array(16).fill(0).join(',')] = 0x20;  // a blank cell reads as a space
+  return tabla;
+}
+
+// Put into the page before its own scripts: readers of its canvas.
+function lectores(glifos) {
+  const lienzo = () => document.getElementById('pantalla');
+  const rgba = () => {
+    const c = lienzo();
+    return c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  };
+  window.__prueba = {
+    tamano: () => `${lienzo().width}x${lienzo().height}`,
+    // The canvas against a golden's RGB bytes: the number of pixels that differ.
+    diferencia: (g) => {
+      const c = lienzo();
+      if (c.width !== g.ancho || c.height !== g.alto) return -1;
+      const d = rgba(), b = atob(g.base64);
+      let n = 0;
+      for (let i = 0, j = 0; i < d.length; i += 4, j += 3)
+        if (d[i] !== b.charCodeAt(j) || d[i + 1] !== b.charCodeAt(j + 1) ||
+            d[i + 2] !== b.charCodeAt(j + 2))
+          ++n;
+      return n;
+    },
+    // The characters of a text row (rows and columns from 1); '?' where a cell
+    // is no glyph.
+    texto: (fila, columna, largo) => {
+      const d = rgba(), ancho = lienzo().width;
+      let s = '';
+      for (let col = columna; col < columna + largo; ++col) {
+        const g = [];
+        for (let r = 0; r < 16; ++r) {
+          let b = 0;
+          for (let c = 0; c < 8; ++c) {
+            const i = 4 * (((fila - 1) * 16 + r) * ancho + (col - 1) * 8 + c);
+            if (d[i] || d[i + 1] || d[i + 2]) b |= 0x80 >> c;
+          }
+          g.push(b);
+        }
+        const k = glifos[g.join(',')];
+        s += k === undefined ? '?' : String.fromCharCode(k);
+      }
+      return s;
+    },
+    // The target image's top left (its yellow head starts 15 columns and 3
+    // rows into it), and when it was seen; null when there is no face.
+    cara: () => {
+      const t = performance.now();
+      if (lienzo().height !== 480) return null;
+      const d = rgba();
+      let x0 = 9999, y0 = 9999, x1 = -1;
+      const amarillo = (x, y) => {
+        const i = 4 * (y * 640 + x);
+        return d[i] === 255 && d[i + 1] === 255 && d[i + 2] === 85;
+      };
+      for (let y = 121; y < 459; y += 2)
+        for (let x = 0; x < 640; ++x)
+          if (amarillo(x, y)) {
+            x0 = Math.min(x0, x);
+            y0 = Math.min(y0, y);
+            x1 = Math.max(x1, x);
+          }
+      if (x1 < 0 || x1 - x0 < 25) return null;
+      let arriba = false;
+      for (let x = x0; x <= x1; ++x) arriba = arriba || amarillo(x, y0 - 1);
+      if (y0 > 121 && arriba) --y0;
+      return {x: x0 - 15, y: y0 - 3, t: t};
+    },
+    // The cannon's left x: its light blue body starts 2 columns into it.
+    canon: () => {
+      if (lienzo().height !== 480) return null;
+      const d = rgba();
+      for (let x = 0; x < 640; ++x) {
+        const i = 4 * (470 * 640 + x);
+        if (d[i] === 0x55 && d[i + 1] === 0x55 && d[i + 2] === 0xff) return x - 2;
+      }
+      return null;
+    },
+    // Where on the page the pointer must be for the machine to map it onto
+    // screen column i (the middle of the canvas pixels that show it).
+    cliente: (i, fila) => {
+      const r = lienzo().getBoundingClientRect();
+      return {
+        x: r.left + (i + 0.5) * r.width / 640,
+        y: r.top + (fila + 0.5) * r.height / lienzo().height,
+      };
+    },
+    tabla: () => Array.from(Module.FS.readFile('/juego/marcador.dat')),
+  };
+}
+
+// ---- the table's bytes ------------------------------------------------------------------
+
+const registro = (puntos, nombre) => {
+  const b = Buffer.alloc(22);
+  b.writeInt16LE(puntos, 0);
+  Buffer.from(nombre, 'latin1').copy(b, 2);
+  return b;
+};
+const blanco = registro(0, 'xxxxxxxxxxxx');
+const TABLA_NUEVA = Buffer.concat(Array(11).fill(blanco));
+// After one match of ana's with 15 points: her record in place 9, the tail
+// of the blank name behind her terminator.
+const TABLA_ANA = Buffer.concat([
+  ...Array(9).fill(blanco), registro(15, 'ana\0xxxxxxxx'), blanco,
+]);
+const hexa = (b) => Buffer.from(b).toString('hex').replace(/(.{44})/g, '$1\n');
+
+// ---- the run -------------------------------------------------------------------------------
+
+const RITMO = 120;  // the game's passes a second at the default speed
+const NOTAS = 'asddasddasdgfdssdffgfddfdssdsa';
+const HZ = {a: 523, s: 587, d: 659, f: 698, g: 784};
+
+const errores = [];
+const servidor = await servir(carpetaWeb);
+const perfil = fs.mkdtempSync(path.join(os.tmpdir(), 'quimpo-chromium-'));
+const argumentos = [
+  '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+  '--disable-sync', '--no-first-run', '--autoplay-policy=user-gesture-required',
+];
+if (process.getuid && process.getuid() === 0) argumentos.push('--no-sandbox');
+const navegador = await chromium.launchPersistentContext(perfil, {
+  executablePath: process.env.QUIMPO_CHROMIUM || '/usr/bin/chromium',
+  headless: true,
+  args: argumentos,
+  viewport: {width: 1000, height: 800},
+  hasTouch: true,
+  acceptDownloads: true,
+});
+let estado = 1;
+try {
+  await navegador.addInitScript(lectores, glifos());
+  const pagina = navegador.pages()[0] || (await navegador.newPage());
+  pagina.on('console', (m) => {
+    if (m.type() === 'error') errores.push(m.text());
+  });
+  pagina.on('pageerror', (e) => errores.push(String(e)));
+  pagina.on('response', (r) => {
+    if (r.status() >= 400) errores.push(`${r.status()} for ${r.url()}`);
+  });
+  pagina.on('dialog', (d) => d.accept());
+  const leer = (f, ...a) => pagina.evaluate(([f, a]) => window.__prueba[f](...a), [f, a]);
+  const tecla = (k) => pagina.keyboard.press(k);
+  const cdp = await navegador.newCDPSession(pagina);
+  const PREGUNTA = dorada('pregunta'), PRESEN_FINAL = dorada('presen_final');
+  // The screens are compared while the game waits for a key: reading the
+  // whole canvas holds the page's thread, which is the game's, for a while.
+  const enEspera = () => pagina.evaluate(() => window.quimpo.esperando);
+  const esPregunta = async () => (await enEspera()) && (await leer('diferencia', PREGUNTA)) === 0;
+
+  // ---- the first visit: the sound question --------------------------------------------
+  await pagina.goto(`${servidor.direccion}?grabar`);
+  if (!(await hasta(10, esPregunta)))
+    fallo(`the canvas never showed pregunta.png (${await leer('tamano')}, ` +
+          `${await leer('diferencia', PREGUNTA)} pixels differ)`);
+  const marcas = await pagina.evaluate(() => window.quimpo.marcas);
+  const cargada = await pagina.evaluate(() => performance.getEntriesByType('navigation')[0].loadEventEnd);
+  const pregunta = Math.max(marcas.primeraEspera, marcas.ultimaPintura);
+  paso(`sound question as pregunta.png, ${pregunta.toFixed(0)} ms after the page opened` +
+       ` (loaded at ${cargada.toFixed(0)} ms)`);
+  if (!Buffer.from(await leer('tabla')).equals(TABLA_NUEVA))
+    fallo(`the first visit's table is not the reset utility's:\n${hexa(await leer('tabla'))}`);
+  // The picture: the largest 4:3 box in the frame, centred, black bars beside.
+  const caja = await pagina.evaluate(() => {
+    const m = document.getElementById('marco').getBoundingClientRect();
+    const c = document.getElementById('pantalla').getBoundingClientRect();
+    return {m: [m.left, m.top, m.width, m.height], c: [c.left, c.top, c.width, c.height]};
+  });
+  {
+    const [mx, my, mw, mh] = caja.m, [cx, cy, cw, ch] = caja.c;
+    const ancho = Math.min(mw, Math.floor(mh * 4 / 3));
+    if (Math.abs(cw - ancho) > 1 || Math.abs(ch - Math.floor(ancho * 3 / 4)) > 1 ||
+        Math.abs(cx - mx - (mw - cw) / 2) > 1 || Math.abs(cy - my - (mh - ch) / 2) > 1)
+      fallo(`the picture is not the frame's centred 4:3 box: ${JSON.stringify(caja)}`);
+  }
+  // The screenshot control downloads the screen exactly.
+  const [descarga] = await Promise.all([pagina.waitForEvent('download'), pagina.click('#captura')]);
+  const foto = path.join(perfil, 'captura.png');
+  await descarga.saveAs(foto);
+  const rgb = execFileSync('convert', [foto, '-depth', '8', 'rgb:-'], {maxBuffer: 1 << 24});
+  if (rgb.toString('base64') !== PREGUNTA.base64 || !/^quimpo-\d{4}\.png$/.test(descarga.suggestedFilename()))
+    fallo(`the screenshot ${descarga.suggestedFilename()} is not the screen as pregunta.png`);
+  paso('the picture is a centred 4:3 box; the screenshot control gives pregunta.png exactly');
+
+  // ---- sound on, the title and its melody -----------------------------------------------
+  await pagina.keyboard.type('1');
+  await tecla('Enter');
+  const esTitulo = async () => (await enEspera()) && (await leer('diferencia', PRESEN_FINAL)) === 0;
+  if (!(await hasta(30, esTitulo, 100)))
+    fallo(`the title's last screen is not presen_final.png (${await leer('diferencia', PRESEN_FINAL)} differ)`);
+  paso('title\'s last screen as presen_final.png');
+
+  const bloques = await pagina.evaluate(
+      () => window.quimpo.grabacion.map(([m, d]) => [m, Array.from(d)]));
+  if (bloques.length === 0) fallo('the page scheduled no sound');
+  const primera = bloques[0][0];
+  const ultima = bloques[bloques.length - 1][0] + bloques[bloques.length - 1][1].length;
+  const muestras = new Int16Array(ultima - primera);
+  for (const [m, d] of bloques) muestras.set(d, m - primera);
+  const crudo = path.join(perfil, 'sonido.raw');
+  fs.writeFileSync(crudo, Buffer.from(muestras.buffer));
+  const tonos = execFileSync('python3', [TONOS, crudo]).toString().trim().split('\n')
+                    .filter(Boolean).map((l) => l.split(' ').map(Number));
+  // What the game held, as the host received it: machine time and pitch of
+  // every change of the speaker.
+  const cambios = await pagina.evaluate(() => window.quimpo.altavoz);
+  const sostenidos = [];
+  for (let k = 0; k + 1 < cambios.length; ++k)
+    if (cambios[k][1] > 0)
+      sostenidos.push({hz: cambios[k][1], desde: cambios[k][0], hasta: cambios[k + 1][0]});
+  if (sostenidos.length !== NOTAS.length)
+    fallo(`the game held ${sostenidos.length} tones, not ${NOTAS.length}`);
+  // Its notes: the divisor's pitch, 150 ms each on the game's millisecond
+  // clock. A note starts anywhere within a tick and ends at the first read of
+  // the clock after its last tick: the median note is 150 ms to within a ms,
+  // none is shorter than 148 ms, and a late wake of a busy browser (its
+  // timers and paints share the game's thread) stretches one note by the
+  // delay: one may run up to 175 ms.
+  sostenidos.forEach(({hz, desde, hasta: fin}, k) => {
+    const quiero = 1193180 / Math.floor(1193180 / HZ[NOTAS[k]]);
+    const largo = (fin - desde) / 1000;
+    if (Math.abs(hz - quiero) > 0.01 || largo < 148 || largo > 175)
+      fallo(`note ${k}: held at ${hz} Hz for ${largo} ms, not ${quiero} Hz for 150 ms`);
+  });
+  const largos = sostenidos.map((t) => (t.hasta - t.desde) / 1000).sort((a, b) => a - b);
+  const mediana = (largos[14] + largos[15]) / 2;
+  if (Math.abs(mediana - 150) > 1) fallo(`the median note is held ${mediana} ms, not 150 ms`);
+  // What the page scheduled plays what the game held. Two tones of one pitch
+  // that follow each other at once (the speaker off and on again in one
+  // port access) are taken as one on both sides: the scheduled sound may
+  // show their seam or not.
+  const juntar = (lista) => {
+    const r = [];
+    for (const t of lista) {
+      const u = r[r.length - 1];
+      if (u && Math.abs(u.hz - t.hz) < 1 && t.desde - u.hasta < 250) u.hasta = t.hasta;
+      else r.push({...t});
+    }
+    return r;
+  };
+  const oidos = juntar(sostenidos);
+  const sonados = juntar(tonos.map(([inicio, largo, hz]) => ({
+    hz: hz, desde: inicio * 1000, hasta: (inicio + largo) * 1000,
+  })));
+  if (sonados.length !== oidos.length)
+    fallo(`${sonados.length} tones scheduled for the ${oidos.length} held:\n` +
+          `scheduled (start ms, length ms, Hz):\n${tonos.join('\n')}\n` +
+          `held (machine ms, length ms, Hz):\n` +
+          oidos.map((t) => [t.desde / 1000, (t.hasta - t.desde) / 1000, t.hz].join()).join('\n'));
+  // Where one tone follows another with no silence, the sound shows the seam
+  // only to within a period of the earlier one (the next starts its own
+  // period there): each length is held to 2 ms and that period, and the
+  // tones from the first to the last, seams and all, to 2 ms.
+  sonados.forEach(({hz, desde, hasta: fin}, k) => {
+    const largo = (fin - desde) / 1000, quiero = (oidos[k].hasta - oidos[k].desde) / 1000;
+    const periodo = k > 0 ? 1000 / oidos[k - 1].hz : 0;
+    if (Math.abs(hz - oidos[k].hz) > 1 || Math.abs(largo - quiero) > 2 + periodo + 1000 / oidos[k].hz)
+      fallo(`tone ${k}: ${hz.toFixed(2)} Hz for ${largo.toFixed(2)} ms scheduled, ` +
+            `${oidos[k].hz.toFixed(2)} Hz for ${quiero.toFixed(2)} ms held`);
+  });
+  const todo = (l) => (l[l.length - 1].hasta - l[0].desde) / 1000;
+  if (Math.abs(todo(sonados) - todo(oidos)) > 2)
+    fallo(`the melody lasts ${todo(sonados).toFixed(2)} ms scheduled, ${todo(oidos).toFixed(2)} ms held`);
+  paso(`the melody's ${NOTAS.length} notes held and scheduled as ${sonados.length} tones: ` +
+       `pitch within 1 Hz, the whole within 2 ms of the held (held: median ${mediana.toFixed(2)} ms, ` +
+       `${largos[0].toFixed(2)} to ${largos[29].toFixed(2)} ms)`);
+
+  // ---- the read-me, a match --------------------------------------------------------------
+  await tecla('Space');
+  if (!(await hasta(10, async () => (await leer('texto', 1, 1, 80)).includes('T I R O M E T R O'))))
+    fallo('no read-me');
+  paso('read-me listed');
+  const apuntarA = async (i, fila = 300) => {
+    const c = await leer('cliente', i, fila);
+    await pagina.mouse.move(c.x, c.y);
+  };
+  await apuntarA(200);
+  await tecla('Space');
+  const esAviso = async () =>
+    (await leer('tamano')) === '640x480' && (await leer('texto', 17, 15, 21)) === 'UNA VIDA MENOS COLEGA';
+  const puntos = () => leer('texto', 6, 18, 3);
+  if (!(await hasta(10, async () => (await leer('canon')) !== null))) fallo('no cannon on the screen');
+
+  // The pointer over a column steers the cannon there.
+  for (const i of [3, 150, 320, 500, 615]) {
+    let visto = null;
+    for (let intento = 0; intento < 3; ++intento) {
+      await apuntarA(i);
+      visto = await hasta(2, async () => {
+        const c = await leer('canon');
+        return c === i ? c : null;
+      }, 20);
+      if (visto !== null || !(await esAviso())) break;
+      await tecla('Space');  // a life went meanwhile: the cannon waits with the game
+    }
+    if (visto !== i) fallo(`pointer over column ${i}: cannon at ${await leer('canon')}`);
+  }
+  paso('the cannon followed the pointer to columns 3, 150, 320, 500, 615');
+
+  // Aim at the face from what the canvas shows, and fire until it is hit. The
+  // missile leaves from y 459 and rises 4 pixels a pass; the hit box of a
+  // target image at (x, y) takes missile places y + 3 to y + 32 and columns
+  // x + 18 to x + 51.
+  let disparos = 0;
+  for (let intento = 0; intento < 20 && (await puntos()) !== '015'; ++intento) {
+    if (await esAviso()) {
+      await tecla('Space');
+      await esperar(200);
+      continue;
+    }
+    const a = await leer('cara');
+    await esperar(200);
+    const b = await leer('cara');
+    if (!a || !b || a.y !== b.y || a.x === b.x) {
+      await esperar(200);
+      continue;
+    }
+    const v = (b.x - a.x) / (b.t - a.t) * 1000;  // pixels a second
+    const d = v > 0 ? 1 : -1;
+    const pasoCara = Math.max(1, Math.round(Math.abs(v) / RITMO));
+    const k0 = Math.ceil((459 - b.y - 32) / 4), k1 = Math.floor((459 - b.y - 3) / 4);
+    const centro = d > 0 ? (18 + 51 + pasoCara * (k1 - k0)) / 2 : (18 - pasoCara * (k1 - k0) + 51) / 2;
+    const ahora = await pagina.evaluate(() => performance.now());
+    const tf = ahora + 150;  // time to put the cannon in place
+    const xf = b.x + v * (tf - b.t) / 1000;
+    const c = Math.round(xf + d * pasoCara * k0 + centro);
+    const fin = xf + d * pasoCara * k1;
+    if (!(c - 12 >= 0 && c - 12 <= 615) || (d > 0 && fin > 600) || (d < 0 && fin < 3)) {
+      await esperar(300);  // not in this sweep
+      continue;
+    }
+    await apuntarA(c - 12);
+    const falta = tf - (await pagina.evaluate(() => performance.now()));
+    if (falta > 0) await esperar(falta);
+    await pagina.mouse.down();
+    await pagina.mouse.up();
+    ++disparos;
+    await esperar(200 + (k1 + 4) * 1000 / RITMO);
+  }
+  if ((await puntos()) !== '015') fallo(`no hit after ${disparos} shots: points ${await puntos()}`);
+  paso(`a hit: points 015 after ${disparos} shots`);
+
+  // Nobody plays on: the lives go, then the verdict and the name.
+  const esVeredicto = async () => (await leer('texto', 16, 7, 38)) === 'ERES UN TORPE, NO VES TRES EN UN BURRO';
+  const hastaElVeredicto = async (que) => {
+    for (let k = 0; k < 4; ++k) {
+      if (!(await hasta(60, async () => (await esAviso()) || (await esVeredicto()), 200)))
+        fallo(`${que}: no notice of a lost life nor a verdict`);
+      if (await esVeredicto()) return;
+      await tecla('Space');
+      await esperar(300);
+    }
+    fallo(`${que}: no verdict after three lives`);
+  };
+  // A name typed key by key (as a Spanish keyboard types ñ or ú: a key
+  // whose key value is the character), read back off the screen in CP437.
+  const CP437 = {'ñ': 0xa4, 'á': 0xa0, 'é': 0x82, 'í': 0xa1, 'ó': 0xa2, 'ú': 0xa3, '¡': 0xad};
+  const nombre = async (quien) => {
+    await tecla('Space');
+    await esperar(500);
+    for (const c of quien) {
+      await cdp.send('Input.dispatchKeyEvent', {type: 'keyDown', key: c, text: c, unmodifiedText: c});
+      await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', key: c});
+    }
+    const visto = [...quien].map((c) => String.fromCharCode(CP437[c] || c.charCodeAt(0))).join('');
+    if (!(await hasta(10, async () => (await leer('texto', 14, 20, visto.length)) === visto)))
+      fallo(`the name ${quien} is not echoed`);
+    paso(`the name ${quien} typed and echoed in CP437`);
+    await tecla('Enter');
+  };
+  await hastaElVeredicto('first match');
+  paso('verdict');
+  await nombre('ana');
+  if (!(await hasta(10, async () => Buffer.from(await leer('tabla')).equals(TABLA_ANA))))
+    fallo(`the table after ana's 15 points is\n${hexa(await leer('tabla'))}\nnot\n${hexa(TABLA_ANA)}`);
+  // The game keeps the table in the browser's storage before it goes on to
+  // the champions list, which waits for a key.
+  if (!(await hasta(10, enEspera))) fallo('no champions list after the name');
+  paso('the table holds ana\'s 15 points, byte for byte');
+
+  // ---- the table across a reload, and the page's control that empties it ------------
+  await pagina.reload();
+  if (!(await hasta(10, esPregunta))) fallo('after the reload no sound question');
+  if (!Buffer.from(await leer('tabla')).equals(TABLA_ANA))
+    fallo(`after the reload the table is\n${hexa(await leer('tabla'))}`);
+  paso('after a reload the table is the same, byte for byte');
+  await pagina.click('#vaciar');
+  if (!(await hasta(5, async () => Buffer.from(await leer('tabla')).equals(TABLA_NUEVA))))
+    fallo(`the page's control left the table\n${hexa(await leer('tabla'))}`);
+  await hasta(5, () => pagina.evaluate(() => !window.quimpo.guardando));
+  await pagina.reload();
+  if (!(await hasta(10, esPregunta))) fallo('after the second reload no sound question');
+  if (!Buffer.from(await leer('tabla')).equals(TABLA_NUEVA))
+    fallo(`the emptied table did not last a reload:\n${hexa(await leer('tabla'))}`);
+  paso('the page\'s control emptied the table as the reset utility does, and it lasted a reload');
+
+  // ---- the end of a run ------------------------------------------------------------------
+  await pagina.keyboard.type('0');
+  await tecla('Enter');
+  if (!(await hasta(30, esTitulo, 100))) fallo('silent: the title\'s last screen is not presen_final.png');
+  await tecla('Space');
+  await hasta(10, async () => (await leer('texto', 1, 1, 80)).includes('T I R O M E T R O'));
+  await tecla('Space');
+  // A finger: where it touches the cannon goes, and the touch fires.
+  if (!(await hasta(10, async () => (await leer('canon')) !== null))) fallo('silent match: no cannon');
+  const tiradas = () => leer('texto', 6, 52, 3);
+  const antes = await tiradas();
+  const dedo = await leer('cliente', 100, 300);
+  await pagina.touchscreen.tap(dedo.x, dedo.y);
+  if (!(await hasta(2, async () => (await leer('canon')) === 100 && (await tiradas()) !== antes, 20)))
+    fallo(`a touch at column 100: cannon at ${await leer('canon')}, shots ${antes} then ${await tiradas()}`);
+  paso(`a touch moved the cannon to column 100 and fired (shots ${antes} -> ${await tiradas()})`);
+  await hastaElVeredicto('silent match');
+  await nombre('¡ñandú!');
+  await esperar(500);
+  await tecla('Space');
+  if (!(await hasta(10, async () => (await leer('texto', 2, 9, 21)) === 'OTRA PARTIDITA: (S/N)', 200)))
+    fallo('no replay question');
+  await pagina.keyboard.type('n');
+  const final = await hasta(10, () => pagina.evaluate(() => window.quimpo.fin));
+  if (!final || final.estado !== 0) fallo(`the run did not end with status 0: ${JSON.stringify(final)}`);
+  if (!(await pagina.isVisible('#final')) || (await pagina.isVisible('#pantalla')))
+    fallo('the end of the run is not told on the page');
+  paso('"n": the page says the game has ended and offers to start again');
+
+  if (errores.length) fallo(`errors in the browser's console:\n${errores.join('\n')}`);
+  paso('no error in the browser\'s console');
+  estado = 0;
+} catch (e) {
+  console.error(e instanceof Fallo ? `FAIL: ${e.message}` : e);
+  if (errores.length) console.error(`console errors:\n${errores.join('\n')}`);
+} finally {
+  await navegador.close();
+  servidor.cerrar();
+  fs.rmSync(perfil, {recursive: true, force: true});
+}
+process.exit(estado);
