@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
+#include <cstring>
 #include <cstdio>
 
 namespace plataforma {
@@ -131,7 +131,9 @@ std::int64_t Cinta::espera_acaba(std::int64_t t_ns) {
 void Cinta::altavoz(std::int64_t t_us, double hz) {
     std::array<std::uint8_t, 16> b{};
     en_bytes(b, 0, std::uint64_t(t_us));
-    en_bytes(b, 8, std::bit_cast<std::uint64_t>(hz));
+    std::uint64_t bits;
+    std::memcpy(&bits, &hz, sizeof bits);  // the double's IEEE bits
+    en_bytes(b, 8, bits);
     sonido_ = crc32(b, sonido_);
 }
 
