@@ -48,7 +48,8 @@ std::int32_t Reloj::clock() {
     Anfitrion& a = m_.anfitrion;
     // Reading the clock, the program sees the wall: let the host catch up with
     // the work the machine has done, and take up the time the host has spent.
-    if (t_ns_ / 1000 > a.ahora_us()) m_.dormir_hasta(t_ns_ / 1000);
+    // (A host may wake early: the machine's time is never the host's future.)
+    while (t_ns_ / 1000 > a.ahora_us()) m_.dormir_hasta(t_ns_ / 1000);
     tomar_hora_si_adelantado();
     // The C library's clock is a 32-bit count, which wraps after 2^31 ms
     // (24.8 days); the machine's own time in ms does not.
@@ -60,7 +61,7 @@ std::int32_t Reloj::clock() {
         // host keep its window alive and sleep until then.
         m_.sincronizar();
         const std::int64_t tic_us = inicio_us_ + (ms() + 1) * 1000;
-        m_.dormir_hasta(tic_us);
+        while (a.ahora_us() < tic_us) m_.dormir_hasta(tic_us);
         t_ns_ = std::max(t_ns_, tic_us * 1000);
         tomar_hora_si_adelantado();
         valor = leer();
