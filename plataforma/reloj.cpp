@@ -81,6 +81,27 @@ void Reloj::tomar_hora_si_adelantado() {
     alcanzar(h - t_ns_ >= 1'000'000 ? h : t_ns_);
 }
 
+void Reloj::esperar_hasta(std::int32_t valor) {
+    Anfitrion& a = m_.anfitrion;
+    // How far the 32-bit count is from `valor`, and so where that lies in the
+    // machine's own time (which does not wrap), the host taken up first as a
+    // read of the clock takes it. On machine time, so that a replay waits the
+    // same.
+    tomar_hora_si_adelantado();
+    const std::int64_t ms = (t_ns_ / 1000 - inicio_us_) / 1000;
+    const auto faltan = static_cast<std::int32_t>(static_cast<std::uint32_t>(valor) -
+                                                  static_cast<std::uint32_t>(ms));
+    if (faltan <= 0) return;
+    // The screen as it stands is the frame of the coming refreshes; the sleep
+    // hands it out on time and keeps the input for the next sync point.
+    m_.sincronizar();
+    const std::int64_t hasta_us = inicio_us_ + (ms + faltan) * 1000;
+    while (a.ahora_us() < hasta_us) m_.dormir_hasta(hasta_us);
+    t_ns_ = std::max(t_ns_, hasta_us * 1000);
+    tomar_hora_si_adelantado();
+    repetida_ = false;
+}
+
 void Reloj::gastar_dibujo(std::int64_t pixeles) {
     gastar(ns_por_dibujo + std::max<std::int64_t>(pixeles, 0) * ns_por_pixel);
 }
