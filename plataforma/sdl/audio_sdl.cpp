@@ -24,7 +24,12 @@ AudioSdl::AudioSdl(std::int64_t (*reloj)()) : reloj_(reloj) {
 #if QUIMPO_ALSA
     snd_lib_error_set_handler(&alsa_callada);
 #endif
-    hilo_ = std::thread([this] { gestionar(); });
+    hilo_ = std::thread([this] {
+        gestionar();
+        // SDL keeps per-thread data (its error text) for threads it did not
+        // make; this one gives it back before it ends.
+        SDL_TLSCleanup();
+    });
 }
 
 AudioSdl::~AudioSdl() {
