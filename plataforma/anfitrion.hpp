@@ -36,6 +36,11 @@ class Anfitrion {
     // the frame before.
     virtual void presentar(const Cuadro&) {}
 
+    // A screenshot of the frame just shown: the machine asks for one at the
+    // sync point after the host's screenshot key (and a replay where its
+    // recording did).
+    virtual void capturar() {}
+
     // The PC speaker changed at machine time `t_us`: it now sounds `hz` (0 =
     // silent).
     virtual void altavoz(std::int64_t /*t_us*/, double /*hz*/) {}

@@ -85,6 +85,8 @@ class Cadencia {
     // Hands the frame kept out (with what changed since the frame before);
     // only when plazo_ns() is not `nunca`. `ahora_ns` is the host's clock.
     const Cuadro& entregar(std::int64_t ahora_ns);
+    // The host was shown a frame of another's making: the next one is whole.
+    void otro_cuadro() { hay_ = false; }
 
   private:
     Cuadro cuadro_;     // the last frame handed out

@@ -59,9 +59,20 @@ class ColaEventos {
     void pedir_cierre() { cierre_ = true; }
     bool cierre_pedido() const { return cierre_; }
 
+    // The host's screenshot key (its F12): the machine takes the screen at its
+    // next sync point, through Anfitrion::capturar.
+    void anotar_captura() { ++capturas_; }
+    bool captura_pedida() const { return capturas_ > 0; }
+    int tomar_capturas() {
+        const int n = capturas_;
+        capturas_ = 0;
+        return n;
+    }
+
   private:
     std::deque<Evento> cola_;
     bool cierre_ = false;
+    int capturas_ = 0;
 };
 
 }  // namespace plataforma

@@ -1,7 +1,12 @@
 #include "plataforma/maquina.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cassert>
 #include <climits>
+#include <utility>
+
+#include "plataforma/cinta.hpp"
 
 namespace plataforma {
 
@@ -30,34 +35,59 @@ void Maquina::sincronizar() {
     anfitrion.esperar_entrada(eventos, 0);
     tomar_eventos();
     ultima_sincronia_ns_ = reloj.tiempo_ns();
-    cadencia.tomar(video, cursor(), puntero(), ultima_sincronia_ns_);
+    tomar_cuadro(false);
+    if (cinta) revisar_cinta();
     presentar_si_toca();
 }
 
 void Maquina::esperar_tecla() {
     sincronizar();
+    const bool espera = teclado.vacio();
+    if (espera && cinta) cinta->espera_empieza(reloj.desde_inicio_ns(), suma_pantalla());
+    // A replay's wait has its input at once: nothing to wait for.
+    const bool reproduce = cinta && cinta->reproduce();
     while (teclado.vacio()) {
         // The program waits: its screen is whole, and nothing more of it
         // comes before the next refresh. (A frame due now goes out first;
         // the screen is then kept for the refresh after it.)
         presentar_si_toca();
-        cadencia.tomar(video, cursor(), puntero(), reloj.tiempo_ns(), true);
+        tomar_cuadro(true);
         presentar_si_toca();
-        anfitrion.esperar_entrada(eventos, proxima_imagen_us());
+        anfitrion.esperar_entrada(eventos, reproduce ? 0 : proxima_imagen_us());
         reloj.reanudar();
         tomar_eventos();
+        if (cinta) revisar_cinta();
     }
     // Clicks made while the program waited for a key are not its clicks.
     raton.olvidar_clics();
     reloj.reanudar();
+    if (espera && cinta) reloj.seguir_en(cinta->espera_acaba(reloj.desde_inicio_ns()));
+}
+
+void Maquina::revisar_cinta() {
+    const std::int64_t t = reloj.desde_inicio_ns();
+    if (!cinta->en_espera() && cinta->suma_toca(t)) cinta->suma(t, suma_pantalla());
+    if (cinta->desacuerdo()) salir(estado_desacuerdo);
+    if (cinta->acabada(t)) salir(cinta->estado_final());
+}
+
+std::uint32_t Maquina::suma_pantalla() const {
+    std::array<std::uint32_t, 16> colores;
+    for (int i = 0; i < 16; ++i) colores[std::size_t(i)] = video.rgb(std::uint8_t(i));
+    // A screen that has not changed since the last checksum has the same one.
+    if (suma_.hay && suma_.version == video.version() && suma_.colores == colores &&
+        suma_.alto == video.alto())
+        return suma_.valor;
+    suma_ = {true, video.version(), video.alto(), colores,
+             plataforma::suma_pantalla(video.pixeles(), colores)};
+    return suma_.valor;
 }
 
 void Maquina::dormir_hasta(std::int64_t hasta_us) {
     // A long stretch of drawing with no sync point (the title's slide) is
     // shown as it goes; between two close sync points the screen is half
     // drawn, and waits for the next one.
-    if (reloj.tiempo_ns() - ultima_sincronia_ns_ >= 2 * Cadencia::intervalo_ns)
-        cadencia.tomar(video, cursor(), puntero(), reloj.tiempo_ns(), true);
+    if (reloj.tiempo_ns() - ultima_sincronia_ns_ >= 2 * Cadencia::intervalo_ns) tomar_cuadro(true);
     // A frame due meanwhile goes out on time.
     const std::int64_t plazo = cadencia.plazo_ns();
     if (plazo != Cadencia::nunca && (plazo + 999) / 1000 < hasta_us) {
@@ -71,22 +101,136 @@ void Maquina::dormir_hasta(std::int64_t hasta_us) {
 }
 
 void Maquina::tomar_eventos() {
-    while (!eventos.vacia()) {
-        const Evento e = eventos.sacar();
-        switch (e.tipo) {
-            case Evento::Tipo::tecla:
-                if (auto t = tecla_de(e.exploracion, e.caracter)) teclado.poner(*t);
-                break;
-            case Evento::Tipo::movimiento:
-                raton.mover(e.x, e.y);
-                break;
-            case Evento::Tipo::boton_abajo:
-            case Evento::Tipo::boton_arriba:
-                raton.boton(e.boton, e.tipo == Evento::Tipo::boton_abajo);
-                break;
+    // The window's screenshot key: the screen is taken here, at the sync
+    // point after it, where the program's frame is whole (and where a replay
+    // takes it again).
+    const int capturas = eventos.tomar_capturas();
+    if (cinta) {
+        // Recording, what the host posted is written down; replaying, it is
+        // dropped (Escape ends the replay) and the recording's input is taken.
+        tomados_.clear();
+        while (!eventos.vacia()) {
+            const Evento e = eventos.sacar();
+            if (!cinta->reproduce())
+                tomados_.push_back(registro_de(e));
+            else if (e.tipo == Evento::Tipo::tecla &&
+                     e.exploracion == tecla_especial(Especial::escape).exploracion)
+                salir(0);
         }
+        if (!cinta->reproduce()) {
+            for (int i = 0; i < capturas; ++i)
+                tomados_.push_back({.tipo = grabacion::Tipo::captura});
+            // The devices act on the events as posted; the tape gets them
+            // with the pointer's moves put together.
+            if (!tomados_.empty()) {
+                escritos_ = tomados_;
+                juntar_movimientos(escritos_);
+            } else {
+                escritos_.clear();
+            }
+            cinta->entrada(reloj.desde_inicio_ns(), escritos_);
+        } else {
+            // The player's own screenshots are taken too.
+            for (int i = 0; i < capturas; ++i) capturar_pantalla();
+            cinta->entrada(reloj.desde_inicio_ns(), tomados_);
+        }
+        for (const auto& r : tomados_) {
+            if (r.tipo == grabacion::Tipo::captura)
+                capturar_pantalla();
+            else
+                actuar(evento_de(r));
+        }
+    } else {
+        while (!eventos.vacia()) actuar(eventos.sacar());
+        for (int i = 0; i < capturas; ++i) capturar_pantalla();
     }
     if (eventos.cierre_pedido()) salir(0);
+}
+
+// Several moves of the pointer taken at once: the driver keeps the last
+// place, and whether any of them moved it (which undoes a place the program
+// set). So a run of moves is written as its last one, after the first that
+// moved the pointer when the last brings it back where it was.
+void Maquina::juntar_movimientos(std::vector<grabacion::Registro>& rs) const {
+    using grabacion::Tipo;
+    auto lugar = [&](const grabacion::Registro& r) {
+        return std::pair{std::clamp(r.x, 0, Video::ancho - 1),
+                         std::clamp(r.y, 0, video.alto() - 1)};
+    };
+    std::pair<int, int> donde{raton.x_anfitrion(), raton.y_anfitrion()};
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < rs.size();) {
+        if (rs[i].tipo != Tipo::puntero) {
+            rs[j++] = rs[i++];
+            continue;
+        }
+        std::size_t fin = i;
+        while (fin < rs.size() && rs[fin].tipo == Tipo::puntero) ++fin;
+        const auto ultimo = rs[fin - 1];
+        if (lugar(ultimo) == donde)
+            for (std::size_t k = i; k + 1 < fin; ++k)
+                if (lugar(rs[k]) != donde) {
+                    rs[j++] = rs[k];
+                    break;
+                }
+        rs[j++] = ultimo;
+        donde = lugar(ultimo);
+        i = fin;
+    }
+    rs.resize(j);
+}
+
+void Maquina::actuar(const Evento& e) {
+    switch (e.tipo) {
+        case Evento::Tipo::tecla:
+            if (auto t = tecla_de(e.exploracion, e.caracter)) teclado.poner(*t);
+            break;
+        case Evento::Tipo::movimiento:
+            raton.mover(e.x, e.y);
+            break;
+        case Evento::Tipo::boton_abajo:
+        case Evento::Tipo::boton_arriba:
+            raton.boton(e.boton, e.tipo == Evento::Tipo::boton_abajo);
+            break;
+    }
+}
+
+grabacion::Registro registro_de(const Evento& e) {
+    using grabacion::Tipo;
+    grabacion::Registro r;
+    switch (e.tipo) {
+        case Evento::Tipo::tecla:
+            r.tipo = Tipo::tecla;
+            break;
+        case Evento::Tipo::movimiento:
+            r.tipo = Tipo::puntero;
+            break;
+        case Evento::Tipo::boton_abajo:
+            r.tipo = Tipo::boton_abajo;
+            break;
+        case Evento::Tipo::boton_arriba:
+            r.tipo = Tipo::boton_arriba;
+            break;
+    }
+    r.exploracion = e.exploracion;
+    r.caracter = e.caracter;
+    r.x = e.x, r.y = e.y;
+    r.boton = e.boton;
+    return r;
+}
+
+Evento evento_de(const grabacion::Registro& r) {
+    using grabacion::Tipo;
+    Evento e;
+    e.tipo = r.tipo == Tipo::puntero        ? Evento::Tipo::movimiento
+             : r.tipo == Tipo::boton_abajo  ? Evento::Tipo::boton_abajo
+             : r.tipo == Tipo::boton_arriba ? Evento::Tipo::boton_arriba
+                                            : Evento::Tipo::tecla;
+    e.exploracion = r.exploracion;
+    e.caracter = r.caracter;
+    e.x = r.x, e.y = r.y;
+    e.boton = r.boton;
+    return e;
 }
 
 Cuadro::Cursor Maquina::cursor() const {
@@ -111,7 +255,33 @@ Cuadro::Puntero Maquina::puntero() const {
 void Maquina::presentar_si_toca() {
     if (cadencia.plazo_ns() == Cadencia::nunca) return;
     const std::int64_t ahora = anfitrion.ahora_us() * 1000;
-    if (ahora >= cadencia.plazo_ns()) anfitrion.presentar(cadencia.entregar(ahora));
+    if (ahora >= cadencia.plazo_ns()) presentar(cadencia.entregar(ahora));
+}
+
+void Maquina::presentar(const Cuadro& c) {
+    anfitrion.presentar(c);
+}
+
+void Maquina::tomar_cuadro(bool ultima) {
+    cadencia.tomar(video, cursor(), puntero(), reloj.tiempo_ns(), ultima);
+}
+
+void Maquina::capturar_pantalla() {
+    // The screen as it stands, shown and taken (whatever the cadence kept).
+    Cuadro c;
+    c.alto = video.alto();
+    c.grafico = video.grafico();
+    const auto pix = video.pixeles();
+    c.pixeles.assign(pix.begin(), pix.end());
+    for (int i = 0; i < 16; ++i) c.paleta[std::size_t(i)] = video.rgb(std::uint8_t(i));
+    c.cursor = cursor();
+    c.puntero = puntero();
+    c.todo = true;
+    c.cambios.assign(std::size_t(c.alto), {});
+    c.t_us = reloj.tiempo_us();
+    anfitrion.presentar(c);
+    cadencia.otro_cuadro();
+    anfitrion.capturar();
 }
 
 std::int64_t Maquina::proxima_imagen_us() const {

@@ -2,15 +2,18 @@
 // that is current while a program runs.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 #include "plataforma/anfitrion.hpp"
 #include "plataforma/consola.hpp"
 #include "plataforma/cuadro.hpp"
 #include "plataforma/disco.hpp"
 #include "plataforma/eventos.hpp"
+#include "plataforma/grabacion.hpp"
 #include "plataforma/grafico.hpp"
 #include "plataforma/interprete.hpp"
 #include "plataforma/monton.hpp"
@@ -37,6 +40,12 @@ struct Opciones {
     FallosDisco fallos_disco{};           // faults the disk makes on purpose (tests)
 };
 
+class Cinta;
+
+// An event as a recording holds it, and back.
+grabacion::Registro registro_de(const Evento& e);
+Evento evento_de(const grabacion::Registro& r);
+
 class Maquina {
   public:
     Maquina(Anfitrion& anfitrion, Opciones opciones = {});
@@ -61,6 +70,10 @@ class Maquina {
     ColaEventos eventos;
     // When the next frame is due, and the last one handed out.
     Cadencia cadencia;
+    // The run's recording or replay, when there is one (not owned).
+    Cinta* cinta = nullptr;
+    // The final score of each match, as the program tells it when one ends.
+    std::vector<int> puntuaciones;
 
     // The machine's doors, as the program's device layer reaches them.
     void int33(Registros& r) { raton.interrupcion(r); }
@@ -79,11 +92,23 @@ class Maquina {
 
     [[noreturn]] void salir(int estado) { throw FinPrograma{estado}; }
 
+    // The checksum of the screen as it is now (contents and colours).
+    std::uint32_t suma_pantalla() const;
+
   private:
     // The one place where input enters the machine: every event the host has
     // posted goes to its device, at the machine's time now.
     void tomar_eventos();
+    // An event's device acts on it.
+    void actuar(const Evento& e);
+    void juntar_movimientos(std::vector<grabacion::Registro>& rs) const;
     void presentar_si_toca();
+    void presentar(const Cuadro& c);
+    // Keeps the screen as the coming refresh's frame when due (`ultima`: no
+    // other sync point comes before it).
+    void tomar_cuadro(bool ultima);
+    // A screenshot: the screen as it stands, shown and taken by the host.
+    void capturar_pantalla();
     // When the screen wants the host again during a wait for input (a frame
     // due, the cursor's next blink), on the host's clock; INT64_MAX for never.
     std::int64_t proxima_imagen_us() const;
@@ -91,6 +116,20 @@ class Maquina {
     Cuadro::Puntero puntero() const;
 
     std::int64_t ultima_sincronia_ns_ = 0;
+    // The last screen checksum, and the screen it was of.
+    mutable struct {
+        bool hay = false;
+        std::uint64_t version = 0;
+        int alto = 0;
+        std::array<std::uint32_t, 16> colores{};
+        std::uint32_t valor = 0;
+    } suma_;
+    std::vector<grabacion::Registro> tomados_;   // the input of one sync point, for the tape
+    std::vector<grabacion::Registro> escritos_;  // ... as it is written
+
+    // The tape's checks at a sync point: a checksum when one is due; a replay
+    // that has parted from its recording, or come to its end, ends the run.
+    void revisar_cinta();
 };
 
 // The machine of the program that is running. Only valid inside MaquinaActual.

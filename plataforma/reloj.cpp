@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "plataforma/cinta.hpp"
 #include "plataforma/maquina.hpp"
 
 namespace plataforma {
@@ -47,44 +48,57 @@ std::int32_t Reloj::clock() {
     Anfitrion& a = m_.anfitrion;
     // Reading the clock, the program sees the wall: let the host catch up with
     // the work the machine has done, and take up the time the host has spent.
-    std::int64_t h = a.ahora_us();
-    if (t_ns_ / 1000 > h) {
-        m_.dormir_hasta(t_ns_ / 1000);
-        h = a.ahora_us();
-    }
+    // (A host may wake early: the machine's time is never the host's future.)
+    while (t_ns_ / 1000 > a.ahora_us()) m_.dormir_hasta(t_ns_ / 1000);
+    tomar_hora_si_adelantado();
     // The C library's clock is a 32-bit count, which wraps after 2^31 ms
     // (24.8 days); the machine's own time in ms does not.
-    auto ms = [&] { return (h - inicio_us_) / 1000; };
+    auto ms = [&] { return (t_ns_ / 1000 - inicio_us_) / 1000; };
     auto leer = [&] { return static_cast<std::int32_t>(ms()); };
     std::int32_t valor = leer();
     if (repetida_ && valor == ultima_ && ++repeticiones_ >= 2) {
         // A busy wait: nothing will change before the next tick, so let the
         // host keep its window alive and sleep until then.
         m_.sincronizar();
-        m_.dormir_hasta(inicio_us_ + (ms() + 1) * 1000);
-        h = a.ahora_us();
+        const std::int64_t tic_us = inicio_us_ + (ms() + 1) * 1000;
+        while (a.ahora_us() < tic_us) m_.dormir_hasta(tic_us);
+        t_ns_ = std::max(t_ns_, tic_us * 1000);
+        tomar_hora_si_adelantado();
         valor = leer();
     }
-    alcanzar(h * 1000);
     if (!repetida_ || valor != ultima_) repeticiones_ = 0;
     ultima_ = valor;
     repetida_ = true;
     return valor;
 }
 
+// The host's clock is a whole tick or more ahead (time the host spent that
+// the machine did not see): the machine takes it up. Less than that is the
+// host's sleeps running over by a little, which the machine's own pace
+// takes up without a jump.
+void Reloj::tomar_hora_si_adelantado() {
+    const std::int64_t h = m_.anfitrion.ahora_us() * 1000;
+    alcanzar(h - t_ns_ >= 1'000'000 ? h : t_ns_);
+}
+
 void Reloj::esperar_hasta(std::int32_t valor) {
     Anfitrion& a = m_.anfitrion;
     // How far the 32-bit count is from `valor`, and so where that lies in the
-    // machine's own time (which does not wrap).
-    const std::int64_t ms = (std::max(a.ahora_us(), t_ns_ / 1000) - inicio_us_) / 1000;
+    // machine's own time (which does not wrap), the host taken up first as a
+    // read of the clock takes it. On machine time, so that a replay waits the
+    // same.
+    tomar_hora_si_adelantado();
+    const std::int64_t ms = (t_ns_ / 1000 - inicio_us_) / 1000;
     const auto faltan = static_cast<std::int32_t>(static_cast<std::uint32_t>(valor) -
                                                   static_cast<std::uint32_t>(ms));
     if (faltan <= 0) return;
     // The screen as it stands is the frame of the coming refreshes; the sleep
     // hands it out on time and keeps the input for the next sync point.
     m_.sincronizar();
-    m_.dormir_hasta(inicio_us_ + (ms + faltan) * 1000);
-    alcanzar(a.ahora_us() * 1000);
+    const std::int64_t hasta_us = inicio_us_ + (ms + faltan) * 1000;
+    while (a.ahora_us() < hasta_us) m_.dormir_hasta(hasta_us);
+    t_ns_ = std::max(t_ns_, hasta_us * 1000);
+    tomar_hora_si_adelantado();
     repetida_ = false;
 }
 
@@ -109,10 +123,12 @@ void Reloj::gastar(std::int64_t ns) {
     }
     t_ns_ += ns * velocidad_normal / velocidad;
     const std::int64_t t = t_ns_ / 1000;
-    if (t > h + adelanto_max_us)
+    std::int64_t h_tras = h;
+    if (t > h + adelanto_max_us) {
         m_.dormir_hasta(t);
-    else
-        no_quedarse_atras(h);
+        h_tras = a.ahora_us();
+    }
+    no_quedarse_atras(h_tras);
 }
 
 // A machine that has fallen behind the host (a slow host, or time spent
@@ -122,18 +138,25 @@ void Reloj::no_quedarse_atras(std::int64_t h) {
     alcanzar((h - atraso_max_us) * 1000);
 }
 
-void Reloj::alcanzar(std::int64_t t_ns) {
-    if (t_ns > t_ns_) t_ns_ = t_ns;
-}
-
 std::int64_t Reloj::ahora_us() {
-    alcanzar(m_.anfitrion.ahora_us() * 1000);
+    tomar_hora_si_adelantado();
     return t_ns_ / 1000;
 }
 
 void Reloj::reanudar() {
     repetida_ = false;
     alcanzar(m_.anfitrion.ahora_us() * 1000);
+}
+
+// The one place where the host's clock moves machine time: a recording writes
+// the jump down, a replay takes it from its recording and not from the host.
+void Reloj::alcanzar(std::int64_t anfitrion_ns) {
+    if (m_.cinta == nullptr) {
+        t_ns_ = std::max(t_ns_, anfitrion_ns);
+        return;
+    }
+    const std::int64_t inicio_ns = inicio_us_ * 1000;
+    t_ns_ = inicio_ns + m_.cinta->salto(t_ns_ - inicio_ns, anfitrion_ns - inicio_ns);
 }
 
 }  // namespace plataforma

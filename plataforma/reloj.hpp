@@ -50,7 +50,7 @@ class Reloj {
     // The program starts when the machine is built: clock() is 0 then.
     explicit Reloj(Maquina& m);
 
-    // Milliseconds since the program started, on the host's clock. Reads one
+    // Milliseconds of machine time since the program started. Reads one
     // after the other that keep finding the same value are a busy wait: from
     // the third on, a read yields (the host keeps its window alive and the
     // machine sleeps to the next tick). So a wait of 0 takes no time, and a
@@ -69,13 +69,18 @@ class Reloj {
     void reanudar();
 
     // Machine time, in microseconds on the host's clock, first brought up to
-    // the host's time when it is behind. Speaker changes are stamped with it:
-    // a tone is held by reading the clock, which sees the host's time, so its
-    // start and its end are stamped on the same footing.
+    // the host's time when it is a tick or more behind. Speaker changes are
+    // stamped with it: a tone is held by reading the clock, which does the
+    // same, so its start and its end are stamped on the same footing.
     std::int64_t ahora_us();
     // Machine time as it stands (for tests).
     std::int64_t tiempo_us() const { return t_ns_ / 1000; }
     std::int64_t tiempo_ns() const { return t_ns_; }
+    // Machine time since the program started.
+    std::int64_t desde_inicio_ns() const { return t_ns_ - inicio_us_ * 1000; }
+    // Machine time goes on from `ns` since the program started (a replay's
+    // tape says where a wait for a key ended).
+    void seguir_en(std::int64_t ns) { t_ns_ = inicio_us_ * 1000 + ns; }
     // The machine did something else than read the clock (a port access): the
     // next read is not part of a busy wait.
     void actividad() { repetida_ = false; }
@@ -87,6 +92,7 @@ class Reloj {
     // machine time that is not the machine's own work passes here.
     void alcanzar(std::int64_t t_ns);
     void no_quedarse_atras(std::int64_t host_us);
+    void tomar_hora_si_adelantado();
 
     Maquina& m_;
     std::int64_t inicio_us_;   // the host's time when the program started

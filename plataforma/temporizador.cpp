@@ -1,5 +1,6 @@
 #include "plataforma/temporizador.hpp"
 
+#include "plataforma/cinta.hpp"
 #include "plataforma/maquina.hpp"
 
 namespace plataforma {
@@ -84,6 +85,7 @@ void Temporizador::avisar() {
     if (hz == sonando_) return;
     sonando_ = hz;
     m_.anfitrion.altavoz(m_.reloj.ahora_us(), hz);
+    if (m_.cinta) m_.cinta->altavoz(m_.reloj.desde_inicio_ns() / 1000, hz);
 }
 
 }  // namespace plataforma

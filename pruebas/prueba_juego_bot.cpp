@@ -3,8 +3,15 @@
 // to the second stage and score there.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <string>
+
+#include "plataforma/cinta.hpp"
+#include "plataforma/sesion.hpp"
 
 #include "pruebas/banco/banco.hpp"
 #include "pruebas/prueba_juego.hpp"
@@ -132,6 +139,76 @@ TEST(Jugador, SoloConLoQueVeLlegaALaSegundaFaseYPuntuaEnElla) {
     ASSERT_GT(inicio, 0) << "the player never reached the second stage; it scored " << pu_final;
     EXPECT_GE(pu_al_entrar, 210);
     EXPECT_GT(pu_final, pu_al_entrar) << "no hit in the second stage";
+}
+
+// The same player's run, recorded on the bench, replays with no window from
+// its file: every checksum matches, and it ends as the bench's run did, with
+// the same score in the same table of champions.
+TEST(Jugador, SuPartidaGrabadaSeReproduceIgual) {
+    Vigia v;
+    Jugador jugador;
+    v.mano = [&](const Maquina& m, int, bool) { return jugador(m); };
+    banco::Guion g;
+    for (int k = 0; k < 30; ++k) {
+        if (k % 2 == 0)
+            g.tecla('n');
+        else
+            g.intro();
+    }
+    banco::Opciones o;
+    o.maquina.carpeta = banco::carpeta_temporal("juego-jugador-grabado");
+    o.raton = [&](const Maquina& m) { return v.leer(m); };
+    const auto archivo = banco::carpeta_temporal("grabacion-jugador") / "partida.qgr";
+    std::string error;
+    auto escritor = plataforma::grabacion::Escritor::a_archivo(
+        archivo, {.version_programa = "prueba", .botones = o.botones}, error);
+    ASSERT_TRUE(escritor) << error;
+    plataforma::Cinta cinta(std::move(*escritor));
+    o.cinta = &cinta;
+    const auto r = banco::ejecutar(una_partida, g, o);
+    ASSERT_TRUE(r.bien()) << r.error;
+    ASSERT_TRUE(cinta.bien());
+    std::ifstream f(o.maquina.carpeta / "marcador.dat", std::ios::binary);
+    const std::string tabla((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(tabla.size(), 242u);
+
+    char* texto = nullptr;
+    std::size_t largo = 0;
+    std::FILE* salida = open_memstream(&texto, &largo);
+    std::FILE* errores = std::tmpfile();
+    // The player's own table, under the name a DOS disk gives it: the replay
+    // neither reads it (its checksums would differ) nor writes it.
+    const auto juego = banco::carpeta_temporal("juego-reproducido");
+    const std::string suya(242, 'A');
+    std::ofstream(juego / "MARCADOR.DAT", std::ios::binary) << suya;
+    const int estado =
+        plataforma::reproducir_sin_ventana(archivo, juego, una_partida, salida, errores);
+    std::fclose(salida);
+    const std::string dicho(texto, largo);
+    std::free(texto);
+    std::rewind(errores);
+    char linea[256] = "";
+    EXPECT_EQ(std::fgets(linea, sizeof linea, errores), nullptr) << linea;
+    std::fclose(errores);
+    EXPECT_EQ(estado, r.estado);
+    std::ifstream queda(juego / "MARCADOR.DAT", std::ios::binary);
+    EXPECT_EQ(
+        std::string((std::istreambuf_iterator<char>(queda)), std::istreambuf_iterator<char>()),
+        suya);
+
+    std::string hex = "champions table:";
+    for (unsigned char b : tabla) {
+        char x[4];
+        std::snprintf(x, sizeof x, " %02x", b);
+        hex += x;
+    }
+    // The player's score: the best of the table (all others are the blank 0).
+    int pu = 0;
+    for (std::size_t t = 0; t < 10; ++t)
+        pu = std::max(pu, std::uint8_t(tabla[t * 22]) | std::uint8_t(tabla[t * 22 + 1]) << 8);
+    EXPECT_GE(pu, 210) << "the player never reached the second stage";
+    EXPECT_EQ(dicho, "match 1: " + std::to_string(pu) + " points\n" + hex + "\nexit status " +
+                         std::to_string(r.estado) + "\n");
 }
 
 }  // namespace

@@ -169,7 +169,8 @@ void AnfitrionSdl::atender(const SDL_Event& e, ColaEventos& cola) {
             cola.pedir_cierre();
             break;
         case Orden::captura:
-            ventana_.captura(carpeta_);
+            // Taken by the machine at its next sync point (capturar).
+            cola.anotar_captura();
             break;
         case Orden::pantalla_completa:
             ventana_.pantalla_completa();
@@ -293,7 +294,9 @@ void AnfitrionSdl::esperar_entrada(ColaEventos& cola, std::int64_t hasta_us) {
     }
     for (;;) {
         bombear(cola, true);
-        if (!cola.vacia() || cola.cierre_pedido() || reloj_partida_us() >= hasta_us) return;
+        if (!cola.vacia() || cola.cierre_pedido() || cola.captura_pedida() ||
+            reloj_partida_us() >= hasta_us)
+            return;
         esperar_evento(cola, hasta_us, false);
     }
 }

@@ -47,6 +47,7 @@ class AnfitrionSdl final : public Anfitrion {
     void esperar_entrada(ColaEventos& cola, std::int64_t hasta_us) override;
     void presentar(const Cuadro& c) override;
     void altavoz(std::int64_t t_us, double hz) override;
+    void capturar() override { ventana_.captura(carpeta_); }
 
   private:
     // Takes the window's pending events (at most every few ms unless `siempre`).

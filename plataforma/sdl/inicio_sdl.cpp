@@ -3,21 +3,51 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
 
 #include "plataforma/ajustes.hpp"
 #include "plataforma/maquina.hpp"
 #include "plataforma/opciones_programa.hpp"
+#include "plataforma/sesion.hpp"
 #include "plataforma/sdl/anfitrion_sdl.hpp"
 #include "plataforma/sdl/arranque.hpp"
 #include "plataforma/sdl/senales.hpp"
 
 namespace plataforma::sdl {
 
+namespace {
+
+// The program's version, as recordings carry it.
+std::string version_programa() {
+    std::string v = texto_version();
+    while (!v.empty() && v.back() == '\n') v.pop_back();
+    return v;
+}
+
+}  // namespace
+
 int arrancar(int argc, char** argv, int (*programa)()) {
     // The command line first: --help, --version and a mistake open nothing.
     const Analisis analisis = analizar_opciones(argc, argv);
     if (const auto estado = atender(analisis, stdout, stderr)) return *estado;
     const OpcionesPrograma& pedidas = analisis.opciones;
+    const Opciones por_defecto;
+    if (pedidas.reproducir && pedidas.sin_ventana)
+        return reproducir_sin_ventana(*pedidas.reproducir, por_defecto.carpeta, programa, stdout,
+                                      stderr);
+    // A replay's file is read before anything opens: a bad one shows nothing.
+    std::unique_ptr<Sesion> sesion;
+    if (pedidas.reproducir) {
+        std::string error;
+        sesion = Sesion::reproducir(*pedidas.reproducir, por_defecto.carpeta, error);
+        if (!sesion) {
+            std::fprintf(stderr, "quimpo: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    const int velocidad = pedidas.velocidad.value_or(velocidad_del_entorno());
     AjustesVentana ajustes;
     ajustes.ruta = ruta_ajustes();
     if (ajustes.ruta) ajustes.archivo = cargar_ajustes(*ajustes.ruta, stderr);
@@ -61,9 +91,18 @@ int arrancar(int argc, char** argv, int (*programa)()) {
         if (!anfitrion.ventana()) {
             std::fprintf(stderr, "quimpo: cannot open the window: %s\n", error.c_str());
         } else {
-            opciones.velocidad = pedidas.velocidad.value_or(velocidad_del_entorno());
-            Maquina m(anfitrion, opciones);
+            opciones.velocidad = velocidad;
+            // A replay runs at its own speed on the recorded machine; a run
+            // records itself.
+            AnfitrionAlRitmo al_ritmo(anfitrion, velocidad);
+            if (!sesion)
+                sesion = Sesion::grabar(opciones, pedidas.grabar.value_or(std::filesystem::path{}),
+                                        version_programa());
+            Anfitrion& host = pedidas.reproducir ? static_cast<Anfitrion&>(al_ritmo) : anfitrion;
+            Maquina m(host, sesion ? sesion->opciones(opciones) : opciones);
+            m.cinta = sesion ? &sesion->cinta() : nullptr;
             estado = ejecutar(m, programa);
+            if (sesion) estado = sesion->acabar(m, estado, stderr);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quimpo: %s\n", e.what());

@@ -217,11 +217,13 @@ Resultado ejecutar(int (*programa)(), const Guion& guion, Opciones opciones) {
     plataforma::Maquina m(banco, opciones.maquina);
     banco.vigilar(m);
     if (opciones.fallar_reserva > 0) m.monton.fallar_reserva(opciones.fallar_reserva);
+    m.cinta = opciones.cinta;
     try {
         r.estado = plataforma::ejecutar(m, programa);
     } catch (const GuionAgotado& e) {
         r.error = e.what();
     }
+    if (opciones.cinta) opciones.cinta->terminar(r.estado, m.reloj.desde_inicio_ns());
     r.final = plataforma::imagen_de(m.video);
     r.tiempo_ms = banco.ahora_us() / 1000;
     return r;

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "plataforma/cinta.hpp"
 #include "plataforma/maquina.hpp"
 #include "plataforma/sdl/png.hpp"
 
@@ -83,6 +84,8 @@ struct Opciones {
     std::function<void(const plataforma::Cuadro&)> al_presentar;
     // Machine time after which the run is stopped as hung.
     std::int64_t limite_ms = 30 * 60 * 1000;
+    // Records the run (its end written when it ends).
+    plataforma::Cinta* cinta = nullptr;
 };
 
 struct Resultado {

@@ -1,0 +1,489 @@
+#include "plataforma/grabacion.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace plataforma {
+
+namespace {
+
+// Eight tables: the CRC of a byte followed by 0 to 7 zero bytes, so that eight
+// bytes are taken at a time (a screen's checksum is 300 KB, once a second).
+constexpr std::array<std::array<std::uint32_t, 256>, 8> tablas_crc = [] {
+    std::array<std::array<std::uint32_t, 256>, 8> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        t[0][i] = c;
+    }
+    for (std::size_t k = 1; k < 8; ++k)
+        for (std::uint32_t i = 0; i < 256; ++i)
+            t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    return t;
+}();
+
+}  // namespace
+
+std::uint32_t crc32(std::span<const std::uint8_t> datos, std::uint32_t crc) {
+    const auto& t = tablas_crc;
+    crc = ~crc;
+    const std::uint8_t* p = datos.data();
+    std::size_t n = datos.size();
+    for (; n >= 8; n -= 8, p += 8) {
+        const std::uint32_t a = crc ^ (std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
+                                       std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
+        crc = t[7][a & 0xFF] ^ t[6][(a >> 8) & 0xFF] ^ t[5][(a >> 16) & 0xFF] ^ t[4][a >> 24] ^
+              t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    }
+    for (; n > 0; --n, ++p) crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+namespace grabacion {
+
+namespace {
+
+// The file starts with these four bytes and the format version (u16).
+constexpr std::array<std::uint8_t, 4> magia = {'Q', 'G', 'R', 0x1A};
+constexpr std::size_t inicio = magia.size() + 2;
+
+// Chunk types.
+constexpr std::uint8_t trozo_cabecera = 'C';
+constexpr std::uint8_t trozo_datos = 'D';
+constexpr std::uint8_t trozo_fin = 'F';
+// The record that says which point of its microsecond the next record was
+// taken at.
+constexpr std::uint8_t registro_vez = 7;
+// Types from 16 up are a short pointer move, its changes in the type byte:
+// 16 + (dx + 7) * 16 + (dy + 8), for dx from -7 to 7 and dy from -8 to 7.
+constexpr unsigned registro_puntero_corto = 16;
+// A data chunk is written when it holds this much.
+constexpr std::size_t trozo_lleno = 1u << 16;
+
+// ---- writing ------------------------------------------------------------------
+
+void u8(std::vector<std::uint8_t>& v, unsigned x) {
+    v.push_back(std::uint8_t(x));
+}
+void u16(std::vector<std::uint8_t>& v, unsigned x) {
+    u8(v, x & 0xFF), u8(v, (x >> 8) & 0xFF);
+}
+void u32(std::vector<std::uint8_t>& v, std::uint32_t x) {
+    for (int i = 0; i < 4; ++i) u8(v, (x >> (8 * i)) & 0xFF);
+}
+void varint(std::vector<std::uint8_t>& v, std::uint64_t x) {
+    while (x >= 0x80) {
+        u8(v, unsigned(x & 0x7F) | 0x80);
+        x >>= 7;
+    }
+    u8(v, unsigned(x));
+}
+std::uint64_t zigzag(std::int64_t x) {
+    return (std::uint64_t(x) << 1) ^ std::uint64_t(x >> 63);
+}
+
+// ---- reading ------------------------------------------------------------------
+
+// Reads a bounded stretch of bytes; every read that would run past its end
+// fails (and stays failed).
+class Lector {
+  public:
+    explicit Lector(std::span<const std::uint8_t> b) : b_(b) {}
+    bool fin() const { return i_ == b_.size(); }
+    // A number was read that is not in its shortest form or too large.
+    bool malformado() const { return malformado_; }
+    std::size_t quedan() const { return b_.size() - i_; }
+    bool u8(unsigned& x) {
+        if (quedan() < 1) return false;
+        x = b_[i_++];
+        return true;
+    }
+    bool u16(unsigned& x) {
+        if (quedan() < 2) return false;
+        x = b_[i_] | unsigned(b_[i_ + 1]) << 8;
+        i_ += 2;
+        return true;
+    }
+    bool u32(std::uint32_t& x) {
+        if (quedan() < 4) return false;
+        x = 0;
+        for (int k = 0; k < 4; ++k) x |= std::uint32_t(b_[i_ + k]) << (8 * k);
+        i_ += 4;
+        return true;
+    }
+    // An unsigned LEB128 number of at most 63 bits, in its shortest form.
+    bool varint(std::uint64_t& x) {
+        x = 0;
+        for (int desplazamiento = 0; desplazamiento < 63; desplazamiento += 7) {
+            unsigned b;
+            if (!u8(b)) return false;
+            if (desplazamiento == 56 && b > 0x7F) return malformado_ = true, false;
+            x |= std::uint64_t(b & 0x7F) << desplazamiento;
+            if ((b & 0x80) == 0) {
+                if (b == 0 && desplazamiento > 0) return malformado_ = true, false;
+                return true;
+            }
+        }
+        return false;
+    }
+    bool bytes(std::size_t n, std::span<const std::uint8_t>& s) {
+        if (quedan() < n) return false;
+        s = b_.subspan(i_, n);
+        i_ += n;
+        return true;
+    }
+
+  private:
+    std::span<const std::uint8_t> b_;
+    std::size_t i_ = 0;
+    bool malformado_ = false;
+};
+
+std::int64_t dezigzag(std::uint64_t x) {
+    return std::int64_t(x >> 1) ^ -std::int64_t(x & 1);
+}
+
+bool leer_cabecera(std::span<const std::uint8_t> carga, Cabecera& c, std::string& error) {
+    Lector l(carga);
+    unsigned n, velocidad, banderas, botones, hay_tabla;
+    std::span<const std::uint8_t> texto;
+    if (!l.u8(n) || !l.bytes(n, texto)) return error = "the header is cut short", false;
+    if (n == 0 || n > version_programa_max)
+        return error = "the program's version has a bad length", false;
+    for (std::uint8_t b : texto)
+        if (b < 0x20 || b > 0x7E) return error = "the program's version is not plain text", false;
+    c.version_programa.assign(texto.begin(), texto.end());
+    if (!l.u16(velocidad) || !l.u8(banderas) || !l.u8(botones) || !l.u8(hay_tabla))
+        return error = "the header is cut short", false;
+    if (velocidad > unsigned(velocidad_max))
+        return error = "the speed setting is out of range", false;
+    if (banderas > 1) return error = "the header has unknown flags", false;
+    if (botones > 3) return error = "the pointer's button count is out of range", false;
+    if (hay_tabla > 1) return error = "the champions table flag is neither 0 nor 1", false;
+    c.velocidad = int(velocidad);
+    c.raton = banderas & 1;
+    c.botones = int(botones);
+    c.tabla.reset();
+    if (hay_tabla) {
+        std::uint32_t largo;
+        std::span<const std::uint8_t> tabla;
+        if (!l.u32(largo)) return error = "the header is cut short", false;
+        if (largo > tabla_max) return error = "the champions table is too long", false;
+        if (!l.bytes(largo, tabla)) return error = "the champions table is cut short", false;
+        c.tabla.emplace(tabla.begin(), tabla.end());
+    }
+    if (!l.fin()) return error = "the header has bytes after its fields", false;
+    return true;
+}
+
+// Where the records read so far left off: the last one's time and the
+// pointer's position.
+struct Estado {
+    std::int64_t t_us = 0;
+    int x = 0, y = 0;
+};
+
+// The records of one data chunk, appended to `g`.
+bool leer_datos(std::span<const std::uint8_t> carga, Grabacion& g, Estado& e, std::string& error) {
+    std::int64_t& t_us = e.t_us;
+    Lector l(carga);
+    int vez = 0;
+    auto corto = [&] {
+        error = l.malformado() ? "a record has a malformed number" : "a record is cut short";
+        return false;
+    };
+    while (!l.fin()) {
+        unsigned tipo;
+        std::uint64_t delta;
+        l.u8(tipo);
+        if (tipo == registro_vez) {
+            std::uint64_t n;
+            if (!l.varint(n)) return corto();
+            if (vez != 0 || n == 0 || n > 1'000'000)
+                return error = "a bad point number of a record", false;
+            if (l.fin()) return error = "a point number ends a chunk", false;
+            vez = int(n);
+            continue;
+        }
+        const bool corto_puntero = tipo >= registro_puntero_corto;
+        const int dx_corto = int(tipo - registro_puntero_corto) / 16 - 7;
+        const int dy_corto = int(tipo - registro_puntero_corto) % 16 - 8;
+        if (corto_puntero) tipo = unsigned(Tipo::puntero);
+        if (tipo < unsigned(Tipo::tecla) ||
+            (tipo > unsigned(Tipo::suma) && tipo != unsigned(Tipo::captura)))
+            return error = "a record of unknown type " + std::to_string(tipo), false;
+        if (!l.varint(delta)) return corto();
+        if (delta > std::uint64_t(tiempo_max_us - t_us))
+            return error = "a record's machine time is out of range", false;
+        Registro r;
+        r.tipo = Tipo(tipo);
+        r.t_us = t_us += std::int64_t(delta);
+        r.vez = vez;
+        vez = 0;
+        switch (r.tipo) {
+            case Tipo::tecla: {
+                unsigned exploracion;
+                std::uint64_t caracter;
+                if (!l.u8(exploracion) || !l.varint(caracter)) return corto();
+                if (caracter > 0x10FFFF) return error = "a key's character is not Unicode", false;
+                r.exploracion = std::uint8_t(exploracion);
+                r.caracter = char32_t(caracter);
+                break;
+            }
+            case Tipo::puntero: {
+                std::int64_t x, y;
+                if (corto_puntero) {
+                    x = e.x + dx_corto, y = e.y + dy_corto;
+                } else {
+                    std::uint64_t dx, dy;
+                    if (!l.varint(dx) || !l.varint(dy)) return corto();
+                    x = e.x + dezigzag(dx), y = e.y + dezigzag(dy);
+                }
+                if (x < 0 || x >= ancho_max || y < 0 || y >= alto_max)
+                    return error = "a pointer position is off the screen", false;
+                r.x = e.x = int(x), r.y = e.y = int(y);
+                break;
+            }
+            case Tipo::boton_abajo:
+            case Tipo::boton_arriba: {
+                unsigned b;
+                if (!l.u8(b)) return corto();
+                if (b > 2) return error = "a button number is out of range", false;
+                r.boton = int(b);
+                break;
+            }
+            case Tipo::salto: {
+                std::uint64_t ns;
+                if (!l.varint(ns)) return corto();
+                if (ns == 0 || ns > std::uint64_t(salto_max_ns))
+                    return error = "a jump of machine time is out of range", false;
+                r.salto_ns = std::int64_t(ns);
+                break;
+            }
+            case Tipo::suma:
+                if (!l.u32(r.pantalla) || !l.u32(r.sonido)) return corto();
+                break;
+            case Tipo::captura:
+                break;
+        }
+        g.registros.push_back(r);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<Grabacion> leer(std::span<const std::uint8_t> bytes, std::string& error) {
+    if (bytes.size() < magia.size() || !std::equal(magia.begin(), magia.end(), bytes.begin())) {
+        error = "not a recording (it does not start as one)";
+        return std::nullopt;
+    }
+    Lector l(bytes.subspan(magia.size()));
+    unsigned version;
+    if (!l.u16(version)) {
+        error = "the recording is cut short in its start";
+        return std::nullopt;
+    }
+    if (version != version_formato) {
+        error = "a recording of format version " + std::to_string(version) +
+                ", this program reads version " + std::to_string(version_formato);
+        return std::nullopt;
+    }
+    Grabacion g;
+    bool cabecera = false;
+    Estado hasta;
+    std::int64_t& t_us = hasta.t_us;
+    std::size_t posicion = inicio;
+    auto falla = [&](const std::string& que) {
+        error = que + " (at byte " + std::to_string(posicion) + ")";
+        return std::nullopt;
+    };
+    while (!l.fin()) {
+        if (g.estado) return falla("bytes after the end of the recording");
+        unsigned tipo;
+        std::uint32_t largo, crc;
+        std::span<const std::uint8_t> carga;
+        if (!l.u8(tipo) || !l.u32(largo)) return falla("the recording is cut short in a chunk");
+        if (largo > trozo_max) return falla("a chunk's length is too large");
+        if (!l.bytes(largo, carga) || !l.u32(crc))
+            return falla("the recording is cut short in a chunk");
+        std::uint32_t calculado = crc32(bytes.subspan(posicion, 5));
+        calculado = crc32(carga, calculado);
+        if (calculado != crc) return falla("a chunk is corrupt (its CRC does not match)");
+        std::string porque;
+        if (!cabecera) {
+            if (tipo != trozo_cabecera)
+                return falla("the recording does not start with its header");
+            if (!leer_cabecera(carga, g.cabecera, porque)) return falla(porque);
+            cabecera = true;
+        } else if (tipo == trozo_datos) {
+            if (!leer_datos(carga, g, hasta, porque)) return falla(porque);
+        } else if (tipo == trozo_fin) {
+            Lector f(carga);
+            std::uint32_t estado;
+            std::uint64_t delta;
+            if (!f.u32(estado) || !f.varint(delta) || !f.fin())
+                return falla("the end of the recording is malformed");
+            if (delta > std::uint64_t(tiempo_max_us - t_us))
+                return falla("the end's machine time is out of range");
+            g.estado = int(std::int32_t(estado));
+            g.fin_us = t_us + std::int64_t(delta);
+        } else if (tipo == trozo_cabecera) {
+            return falla("a second header");
+        } else {
+            return falla("a chunk of unknown type " + std::to_string(tipo));
+        }
+        posicion += 5 + largo + 4;
+    }
+    if (!cabecera) {
+        error = "the recording has no header";
+        return std::nullopt;
+    }
+    if (!g.estado) g.fin_us = t_us;
+    return g;
+}
+
+std::optional<Grabacion> leer(const std::filesystem::path& archivo, std::string& error) {
+    std::ifstream f(archivo, std::ios::binary);
+    if (!f) {
+        error = "cannot open " + archivo.string();
+        return std::nullopt;
+    }
+    // More than any valid recording could need is refused before it is read.
+    std::error_code ec;
+    const auto tam = std::filesystem::file_size(archivo, ec);
+    if (!ec && tam > (std::uintmax_t(1) << 32)) {
+        error = archivo.string() + " is too large to be a recording";
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)),
+                                    std::istreambuf_iterator<char>());
+    if (f.bad()) {
+        error = "cannot read " + archivo.string();
+        return std::nullopt;
+    }
+    auto g = leer(bytes, error);
+    if (!g) error = archivo.string() + ": " + error;
+    return g;
+}
+
+// ---- the writer -----------------------------------------------------------------
+
+Escritor::Escritor(const Cabecera& c, Salida salida) : salida_(std::move(salida)) {
+    std::vector<std::uint8_t> v(magia.begin(), magia.end());
+    u16(v, version_formato);
+    if (!salida_(v)) bien_ = false;
+    escritos_ += v.size();
+    std::vector<std::uint8_t> carga;
+    std::string version = c.version_programa.substr(0, version_programa_max);
+    if (version.empty()) version = "?";
+    u8(carga, unsigned(version.size()));
+    carga.insert(carga.end(), version.begin(), version.end());
+    u16(carga, unsigned(std::clamp(c.velocidad, 0, velocidad_max)));
+    u8(carga, c.raton ? 1 : 0);
+    u8(carga, unsigned(std::clamp(c.botones, 0, 3)));
+    u8(carga, c.tabla ? 1 : 0);
+    if (c.tabla) {
+        const std::size_t n = std::min(c.tabla->size(), tabla_max);
+        u32(carga, std::uint32_t(n));
+        carga.insert(carga.end(), c.tabla->begin(), c.tabla->begin() + std::ptrdiff_t(n));
+    }
+    trozo(trozo_cabecera, carga);
+}
+
+std::optional<Escritor> Escritor::a_archivo(const std::filesystem::path& archivo, const Cabecera& c,
+                                            std::string& error) {
+    std::shared_ptr<std::FILE> f(std::fopen(archivo.c_str(), "wb"), [](std::FILE* p) {
+        if (p != nullptr) std::fclose(p);
+    });
+    if (!f) {
+        error = "cannot write " + archivo.string();
+        return std::nullopt;
+    }
+    return Escritor(c, [f](std::span<const std::uint8_t> b) {
+        return std::fwrite(b.data(), 1, b.size(), f.get()) == b.size() && std::fflush(f.get()) == 0;
+    });
+}
+
+void Escritor::trozo(std::uint8_t tipo, const std::vector<std::uint8_t>& carga) {
+    if (!bien_ || terminado_) return;
+    std::vector<std::uint8_t> v;
+    v.reserve(carga.size() + 9);
+    u8(v, tipo);
+    u32(v, std::uint32_t(carga.size()));
+    v.insert(v.end(), carga.begin(), carga.end());
+    u32(v, crc32(v));
+    if (!salida_(v)) bien_ = false;
+    escritos_ += v.size();
+}
+
+void Escritor::poner(const Registro& r) {
+    if (terminado_) return;
+    const std::int64_t t = std::clamp<std::int64_t>(r.t_us, ultimo_us_, tiempo_max_us);
+    if (r.vez > 0) {
+        u8(datos_, registro_vez);
+        varint(datos_, std::uint64_t(r.vez));
+    }
+    const std::size_t tipo_en = datos_.size();
+    u8(datos_, unsigned(r.tipo));
+    varint(datos_, std::uint64_t(t - ultimo_us_));
+    ultimo_us_ = t;
+    switch (r.tipo) {
+        case Tipo::tecla:
+            u8(datos_, r.exploracion);
+            varint(datos_, r.caracter <= 0x10FFFF ? r.caracter : 0);
+            break;
+        case Tipo::puntero: {
+            const int x = std::clamp(r.x, 0, ancho_max - 1), y = std::clamp(r.y, 0, alto_max - 1);
+            const int dx = x - x_, dy = y - y_;
+            if (dx >= -7 && dx <= 7 && dy >= -8 && dy <= 7) {
+                // A short move: both changes in the type byte.
+                datos_[tipo_en] =
+                    std::uint8_t(registro_puntero_corto + unsigned(dx + 7) * 16 + unsigned(dy + 8));
+            } else {
+                varint(datos_, zigzag(dx));
+                varint(datos_, zigzag(dy));
+            }
+            x_ = x, y_ = y;
+            break;
+        }
+        case Tipo::boton_abajo:
+        case Tipo::boton_arriba:
+            u8(datos_, unsigned(std::clamp(r.boton, 0, 2)));
+            break;
+        case Tipo::salto:
+            varint(datos_, std::uint64_t(std::clamp<std::int64_t>(r.salto_ns, 1, salto_max_ns)));
+            break;
+        case Tipo::suma:
+            u32(datos_, r.pantalla);
+            u32(datos_, r.sonido);
+            break;
+        case Tipo::captura:
+            break;
+    }
+    if (datos_.size() >= trozo_lleno) vaciar();
+}
+
+void Escritor::vaciar() {
+    if (datos_.empty()) return;
+    trozo(trozo_datos, datos_);
+    datos_.clear();
+}
+
+void Escritor::terminar(int estado, std::int64_t fin_us) {
+    if (terminado_) return;
+    vaciar();
+    std::vector<std::uint8_t> carga;
+    u32(carga, std::uint32_t(estado));
+    const std::int64_t t = std::clamp<std::int64_t>(fin_us, ultimo_us_, tiempo_max_us);
+    varint(carga, std::uint64_t(t - ultimo_us_));
+    trozo(trozo_fin, carga);
+    terminado_ = true;
+}
+
+}  // namespace grabacion
+}  // namespace plataforma

@@ -1,0 +1,129 @@
+// Recordings of a run (.qgr files): what a run found when it started and
+// everything the machine took from outside while it ran (input events and
+// jumps of machine time to the wall clock), with checksums of the screen and
+// of the speaker along the way, so that a replay can run the same program on
+// the same input and check itself. The layout is described in doc/grabacion.md.
+//
+// The writer hands out whole chunks, each with its length and a CRC: a file
+// cut cleanly after any chunk is a valid recording (an interrupted one). The
+// reader checks every length and value and refuses anything else with one
+// reason.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace plataforma {
+
+// CRC-32 (the polynomial of zlib and PNG), continued from `crc` (0 to start).
+std::uint32_t crc32(std::span<const std::uint8_t> datos, std::uint32_t crc = 0);
+
+namespace grabacion {
+
+inline constexpr std::uint16_t version_formato = 1;
+// Limits the reader holds every field to.
+inline constexpr std::size_t trozo_max = 1u << 20;        // bytes of one chunk's payload
+inline constexpr std::size_t tabla_max = 1u << 16;        // bytes of the champions table
+inline constexpr std::size_t version_programa_max = 64;   // bytes of the program's version
+inline constexpr int velocidad_max = 10000;               // percent
+inline constexpr int ancho_max = 640, alto_max = 480;     // pointer positions
+inline constexpr std::int64_t tiempo_max_us = 1ll << 50;  // machine time (about 35 years)
+inline constexpr std::int64_t salto_max_ns = 1ll << 62;
+
+// What the run found when it started.
+struct Cabecera {
+    std::string version_programa;  // printable ASCII
+    int velocidad = 100;           // the speed setting, percent (0 = no limit)
+    bool raton = true;             // a mouse driver was installed
+    int botones = 3;               // buttons of the host's pointing device (0 to 3)
+    // The file of champions as the run found it; none when there was none.
+    std::optional<std::vector<std::uint8_t>> tabla;
+    bool operator==(const Cabecera&) const = default;
+};
+
+enum class Tipo : std::uint8_t {
+    tecla = 1,         // a key went down: scan code and the character it types
+    puntero = 2,       // the pointer moved, in the current mode's pixels
+    boton_abajo = 3,   // a button went down (0 left, 1 right, 2 middle)
+    boton_arriba = 4,  // ... and up
+    salto = 5,         // machine time jumped forward to the wall clock
+    suma = 6,          // checksums of the screen and of the speaker
+    captura = 8,       // the window's screenshot key: the screen taken at this point
+};
+
+// One thing the machine took, at machine time `t_us` (microseconds since the
+// program started). Several points of one kind can fall in the same
+// microsecond: `vez` says which of them took it (0 the first).
+struct Registro {
+    Tipo tipo = Tipo::tecla;
+    std::int64_t t_us = 0;
+    int vez = 0;
+    std::uint8_t exploracion = 0;  // tecla
+    char32_t caracter = 0;         // tecla: the Unicode character, 0 when none
+    int x = 0, y = 0;              // puntero
+    int boton = 0;                 // boton_abajo, boton_arriba
+    std::int64_t salto_ns = 0;     // salto: how far, > 0
+    std::uint32_t pantalla = 0;    // suma
+    std::uint32_t sonido = 0;      // suma
+    bool operator==(const Registro&) const = default;
+};
+
+struct Grabacion {
+    Cabecera cabecera;
+    std::vector<Registro> registros;
+    // The end, when the run got to it: its exit status and machine time. An
+    // interrupted recording (cut after a whole chunk) has none.
+    std::optional<int> estado;
+    std::int64_t fin_us = 0;
+};
+
+// Reads a whole recording. On any fault returns nothing and `error` says what
+// (one line, no newline).
+std::optional<Grabacion> leer(std::span<const std::uint8_t> bytes, std::string& error);
+std::optional<Grabacion> leer(const std::filesystem::path& archivo, std::string& error);
+
+// Writes a recording as it goes. Every whole chunk goes to `salida` at once;
+// records are held until vaciar() (or until a chunk is full).
+class Escritor {
+  public:
+    // Takes the bytes of one or more whole chunks; false when they could not
+    // be written (the writer then stops writing).
+    using Salida = std::function<bool(std::span<const std::uint8_t>)>;
+
+    // Writes the file's start and the header at once.
+    Escritor(const Cabecera& cabecera, Salida salida);
+    // A file: replaced when it exists, flushed at every chunk. `error` says
+    // why when it could not be opened (then bien() is false).
+    static std::optional<Escritor> a_archivo(const std::filesystem::path& archivo,
+                                             const Cabecera& cabecera, std::string& error);
+
+    // Adds a record. Times never go back (a record earlier than the last one
+    // is taken at the last one's time).
+    void poner(const Registro& r);
+    // Ends the chunk of records held and writes it.
+    void vaciar();
+    // Writes the held records and the end. Nothing more is written after it.
+    void terminar(int estado, std::int64_t fin_us);
+
+    bool bien() const { return bien_; }
+    std::uint64_t escritos() const { return escritos_; }  // bytes handed to the output
+
+  private:
+    void trozo(std::uint8_t tipo, const std::vector<std::uint8_t>& carga);
+
+    Salida salida_;
+    std::vector<std::uint8_t> datos_;  // the records of the chunk being filled
+    std::int64_t ultimo_us_ = 0;
+    int x_ = 0, y_ = 0;  // the pointer's last position written
+    bool bien_ = true;
+    bool terminado_ = false;
+    std::uint64_t escritos_ = 0;
+};
+
+}  // namespace grabacion
+}  // namespace plataforma

@@ -1,0 +1,608 @@
+// Recordings: what the writer writes reads back the same, a file cut after a
+// whole chunk is an interrupted recording, and every other damage is refused
+// with one reason.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plataforma/cinta.hpp"
+#include "plataforma/grabacion.hpp"
+#include "plataforma/maquina.hpp"
+#include "plataforma/sesion.hpp"
+
+namespace {
+
+namespace g = plataforma::grabacion;
+using Bytes = std::vector<std::uint8_t>;
+using g::Registro;
+using g::Tipo;
+
+Registro tecla(std::int64_t t, std::uint8_t sc, char32_t c, int vez = 0) {
+    return {.tipo = Tipo::tecla, .t_us = t, .vez = vez, .exploracion = sc, .caracter = c};
+}
+Registro puntero(std::int64_t t, int x, int y) {
+    return {.tipo = Tipo::puntero, .t_us = t, .x = x, .y = y};
+}
+Registro boton(std::int64_t t, int b, bool abajo) {
+    return {.tipo = abajo ? Tipo::boton_abajo : Tipo::boton_arriba, .t_us = t, .boton = b};
+}
+Registro salto(std::int64_t t, std::int64_t ns) {
+    return {.tipo = Tipo::salto, .t_us = t, .salto_ns = ns};
+}
+Registro suma(std::int64_t t, std::uint32_t p, std::uint32_t s) {
+    return {.tipo = Tipo::suma, .t_us = t, .pantalla = p, .sonido = s};
+}
+
+// Writes a recording into memory; `trozos` collects where each chunk ends.
+struct EnMemoria {
+    Bytes bytes;
+    std::vector<std::size_t> trozos;
+    g::Escritor escritor;
+    explicit EnMemoria(const g::Cabecera& c)
+        : escritor(c, [this](std::span<const std::uint8_t> b) {
+              bytes.insert(bytes.end(), b.begin(), b.end());
+              trozos.push_back(bytes.size());
+              return true;
+          }) {}
+};
+
+g::Cabecera cabecera_con_tabla() {
+    g::Cabecera c{.version_programa = "quimpo 1", .velocidad = 250, .raton = true, .botones = 2};
+    c.tabla = Bytes(242, 0x78);
+    (*c.tabla)[0] = 15;
+    return c;
+}
+
+// A short recording of every kind of record, in three data chunks and an end.
+Bytes corta(std::vector<std::size_t>* trozos = nullptr) {
+    EnMemoria m(cabecera_con_tabla());
+    m.escritor.poner(puntero(0, 320, 240));
+    m.escritor.poner(tecla(1500, 0x1C, U'\r'));
+    m.escritor.vaciar();
+    m.escritor.poner(salto(1500, 2'000'123'456));
+    m.escritor.poner(boton(2'000'125'000, 0, true));
+    m.escritor.vaciar();
+    m.escritor.poner(suma(2'000'130'000, 0xDEADBEEF, 7));
+    m.escritor.terminar(1, 2'000'200'000);
+    if (trozos) *trozos = m.trozos;
+    return m.bytes;
+}
+
+std::optional<g::Grabacion> leer(const Bytes& b, std::string& error) {
+    return g::leer(std::span<const std::uint8_t>(b), error);
+}
+
+// ---- what is written reads back --------------------------------------------------
+
+TEST(Grabacion, LoWrittenReadsBackTheSame) {
+    const std::vector<Registro> registros = {
+        puntero(0, 0, 0),
+        puntero(0, 639, 479),  // the far corner, at the same time
+        puntero(16'667, 1, 478),
+        puntero(17'000, 8, 471),  // moves of up to 7 pixels each way are written short
+        puntero(18'000, 0, 478),
+        puntero(19'000, 0, 478),
+        tecla(20'000, 0x1E, U'a'),
+        tecla(20'000, 0x1E, U'ñ', 1),  // the second intake of that microsecond
+        tecla(20'000, 0x01, 0, 2),
+        boton(30'000, 2, true),
+        boton(31'000, 2, false),
+        salto(31'000, 1),
+        salto(31'000, 3'600'000'000'000),  // an hour at a key wait
+        puntero(3'600'000'031'000, 100, 100),
+        suma(3'600'001'000'000, 0xFFFFFFFF, 0),
+        {.tipo = Tipo::captura, .t_us = 3'600'001'000'000, .vez = 1},
+        tecla(3'600'001'000'001, 0xFF, U'\U0010FFFF'),
+    };
+    for (bool con_tabla : {true, false}) {
+        for (bool terminada : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "table " << con_tabla << " ended " << terminada);
+            g::Cabecera c = cabecera_con_tabla();
+            if (!con_tabla) c.tabla.reset();
+            EnMemoria m(c);
+            for (std::size_t i = 0; i < registros.size(); ++i) {
+                m.escritor.poner(registros[i]);
+                if (i % 4 == 3) m.escritor.vaciar();
+            }
+            if (terminada)
+                m.escritor.terminar(-3, 3'600'002'000'000);
+            else
+                m.escritor.vaciar();
+            EXPECT_EQ(m.escritor.escritos(), m.bytes.size());
+            std::string error;
+            auto leida = leer(m.bytes, error);
+            ASSERT_TRUE(leida) << error;
+            EXPECT_EQ(leida->cabecera, c);
+            EXPECT_EQ(leida->registros, registros);
+            if (terminada) {
+                EXPECT_EQ(leida->estado, -3);
+                EXPECT_EQ(leida->fin_us, 3'600'002'000'000);
+            } else {
+                EXPECT_FALSE(leida->estado);
+                EXPECT_EQ(leida->fin_us, registros.back().t_us);
+            }
+        }
+    }
+}
+
+TEST(Grabacion, AnEmptyTableIsNotAMissingOne) {
+    g::Cabecera c = cabecera_con_tabla();
+    c.tabla = Bytes{};
+    EnMemoria m(c);
+    std::string error;
+    auto leida = leer(m.bytes, error);
+    ASSERT_TRUE(leida) << error;
+    ASSERT_TRUE(leida->cabecera.tabla);
+    EXPECT_TRUE(leida->cabecera.tabla->empty());
+}
+
+TEST(Grabacion, EveryChunkIsWrittenWhenItIsWhole) {
+    std::vector<std::size_t> trozos;
+    EnMemoria m(cabecera_con_tabla());
+    const std::size_t tras_cabecera = m.bytes.size();
+    m.escritor.poner(tecla(10, 0x1C, U'\r'));
+    EXPECT_EQ(m.bytes.size(), tras_cabecera) << "a record is held until its chunk is ended";
+    m.escritor.vaciar();
+    EXPECT_GT(m.bytes.size(), tras_cabecera);
+    const std::size_t tras_datos = m.bytes.size();
+    m.escritor.vaciar();
+    EXPECT_EQ(m.bytes.size(), tras_datos) << "no empty chunks";
+    m.escritor.terminar(0, 20);
+    const std::size_t tras_fin = m.bytes.size();
+    m.escritor.poner(tecla(30, 0x1C, U'\r'));
+    m.escritor.terminar(0, 40);
+    EXPECT_EQ(m.bytes.size(), tras_fin) << "nothing after the end";
+}
+
+TEST(Grabacion, RecordsAreAFewBytes) {
+    EnMemoria m(cabecera_con_tabla());
+    m.escritor.vaciar();
+    const std::size_t antes = m.bytes.size();
+    // A minute of a pointer moving a few pixels every 60th of a second, with
+    // a click a second and a checksum a second.
+    std::int64_t t = 0;
+    for (int i = 0; i < 3600; ++i) {
+        t += 16'667;
+        m.escritor.poner(puntero(t, 300 + (i % 20), 400 - (i % 7)));
+        if (i % 60 == 0) {
+            m.escritor.poner(boton(t, 0, true));
+            m.escritor.poner(boton(t + 50'000, 0, false));
+            m.escritor.poner(suma(t + 50'000, 1, 2));
+            m.escritor.vaciar();
+        }
+    }
+    m.escritor.vaciar();
+    const std::size_t por_movimiento = (m.bytes.size() - antes) / 3600;
+    EXPECT_LE(por_movimiento, 4u) << m.bytes.size() - antes << " bytes";
+}
+
+// ---- damage ------------------------------------------------------------------------
+
+// Refused with one line that says why.
+void refusada(const Bytes& b, const std::string& que) {
+    std::string error;
+    auto leida = leer(b, error);
+    EXPECT_FALSE(leida) << que << " was read";
+    EXPECT_FALSE(error.empty()) << que;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << que << ": " << error;
+}
+
+TEST(Grabacion, ACutAfterAWholeChunkIsAnInterruptedRecordingAnyOtherIsRefused) {
+    std::vector<std::size_t> trozos;
+    const Bytes entera = corta(&trozos);
+    ASSERT_EQ(trozos.size(), 6u);  // start, header, three data chunks, end
+    for (std::size_t largo = 0; largo <= entera.size(); ++largo) {
+        const Bytes cortada(entera.begin(), entera.begin() + std::ptrdiff_t(largo));
+        const bool limpio = std::find(trozos.begin() + 1, trozos.end(), largo) != trozos.end();
+        if (!limpio) {
+            refusada(cortada, "cut at " + std::to_string(largo));
+            continue;
+        }
+        std::string error;
+        auto leida = leer(cortada, error);
+        ASSERT_TRUE(leida) << "cut at " << largo << ": " << error;
+        EXPECT_EQ(leida->estado.has_value(), largo == entera.size()) << largo;
+    }
+}
+
+TEST(Grabacion, EveryFlippedBitIsRefused) {
+    const Bytes entera = corta();
+    for (std::size_t i = 0; i < entera.size(); ++i)
+        for (int bit = 0; bit < 8; ++bit) {
+            Bytes b = entera;
+            b[i] ^= std::uint8_t(1 << bit);
+            refusada(b, "bit " + std::to_string(bit) + " of byte " + std::to_string(i));
+        }
+}
+
+// ---- chunks with a right CRC and a wrong content ------------------------------------
+
+void u32(Bytes& v, std::uint32_t x) {
+    for (int i = 0; i < 4; ++i) v.push_back(std::uint8_t(x >> (8 * i)));
+}
+Bytes inicio(std::uint16_t version = g::version_formato) {
+    return {'Q', 'G', 'R', 0x1A, std::uint8_t(version), std::uint8_t(version >> 8)};
+}
+Bytes trozo(char tipo, const Bytes& carga, std::optional<std::uint32_t> largo = {}) {
+    Bytes v{std::uint8_t(tipo)};
+    u32(v, largo.value_or(std::uint32_t(carga.size())));
+    v.insert(v.end(), carga.begin(), carga.end());
+    u32(v, plataforma::crc32(v));
+    return v;
+}
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+// A header's payload: version "q", speed 100, mouse, 3 buttons, then `resto`
+// (the table flag and the table).
+Bytes cabecera(const Bytes& resto = {0}) {
+    return Bytes{1, 'q', 100, 0, 1, 3} + resto;
+}
+const Bytes valida = inicio() + trozo('C', cabecera());
+
+TEST(Grabacion, AWellFormedRecordingOfEveryFaultIsRefusedWithItsReason) {
+    ASSERT_TRUE([] {
+        std::string e;
+        return leer(valida, e).has_value();
+    }()) << "the base of the cases below";
+    struct Caso {
+        const char* que;
+        Bytes bytes;
+        const char* razon;  // a part of the reason given
+    };
+    const Caso casos[] = {
+        {"nothing", {}, "not a recording"},
+        {"another file", Bytes{0x89, 'P', 'N', 'G', '\r', '\n'} + trozo('C', cabecera()),
+         "not a recording"},
+        {"a later format", inicio(2) + trozo('C', cabecera()), "version 2"},
+        {"an earlier format", inicio(0) + trozo('C', cabecera()), "version 0"},
+        {"a huge length", inicio() + trozo('C', cabecera(), 0xFFFFFFFF), "too large"},
+        {"a length past the end", inicio() + trozo('C', cabecera(), 1000), "cut short"},
+        {"no header", inicio(), "no header"},
+        {"data before the header", inicio() + trozo('D', {}) + trozo('C', cabecera()),
+         "start with its header"},
+        {"two headers", valida + trozo('C', cabecera()), "second header"},
+        {"a chunk of unknown type", valida + trozo('X', {}), "unknown type"},
+        {"bytes after the end", valida + trozo('F', {0, 0, 0, 0, 0}) + trozo('D', {}),
+         "after the end"},
+        {"a short end", valida + trozo('F', {0, 0, 0, 0}), "end"},
+        {"a long end", valida + trozo('F', {0, 0, 0, 0, 0, 0}), "end"},
+        {"an empty version", inicio() + trozo('C', Bytes{0, 100, 0, 1, 3, 0}), "version"},
+        {"a version not text", inicio() + trozo('C', Bytes{1, '\n', 100, 0, 1, 3, 0}), "text"},
+        {"a speed too high", inicio() + trozo('C', Bytes{1, 'q', 0x11, 0x27, 1, 3, 0}), "speed"},
+        {"unknown flags", inicio() + trozo('C', Bytes{1, 'q', 100, 0, 3, 3, 0}), "flags"},
+        {"four buttons", inicio() + trozo('C', Bytes{1, 'q', 100, 0, 1, 4, 0}), "button"},
+        {"a table flag of 2", inicio() + trozo('C', cabecera({2})), "flag"},
+        {"a table too long", inicio() + trozo('C', cabecera({1, 1, 0, 1, 0})), "too long"},
+        {"a table cut short", inicio() + trozo('C', cabecera({1, 5, 0, 0, 0, 1, 2})), "cut short"},
+        {"bytes after the header", inicio() + trozo('C', cabecera({0, 0})), "after its fields"},
+        {"a record of unknown type", valida + trozo('D', {10, 0}), "unknown type"},
+        {"a record cut short", valida + trozo('D', {1, 0, 0x1C}), "cut short"},
+        {"a varint too long",
+         valida + trozo('D', {5, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01, 0}),
+         "malformed"},
+        {"a varint not shortest", valida + trozo('D', {1, 0x80, 0x00, 0x1C, 0}), "malformed"},
+        {"a time past the limit",
+         valida + trozo('D', {1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x1C, 0}), "time"},
+        {"a character past Unicode", valida + trozo('D', {1, 0, 0x1C, 0x80, 0x80, 0x44}),
+         "Unicode"},
+        {"a pointer left of the screen", valida + trozo('D', {2, 0, 1, 0}), "off the screen"},
+        {"a pointer past the right edge", valida + trozo('D', {2, 0, 0x80, 0x0A, 0}),
+         "off the screen"},
+        {"a pointer below the screen", valida + trozo('D', {2, 0, 0, 0xC0, 0x07}),
+         "off the screen"},
+        {"a short move off the screen", valida + trozo('D', {0x10, 0}), "off the screen"},
+        {"a short move cut short", valida + trozo('D', {0x97}), "cut short"},
+        {"button 3", valida + trozo('D', {3, 0, 3}), "button"},
+        {"a screenshot cut short", valida + trozo('D', {8}), "cut short"},
+        {"a record of type 0", valida + trozo('D', {0, 0}), "unknown type"},
+        {"a jump of nothing", valida + trozo('D', {5, 0, 0}), "jump"},
+        {"a point number ending a chunk", valida + trozo('D', {7, 1}), "ends a chunk"},
+        {"a point number of 0", valida + trozo('D', {7, 0, 1, 0, 0x1C, 0}), "point number"},
+        {"two point numbers", valida + trozo('D', {7, 1, 7, 1, 1, 0, 0x1C, 0}), "point number"},
+    };
+    for (const auto& c : casos) {
+        std::string error;
+        auto leida = leer(c.bytes, error);
+        EXPECT_FALSE(leida) << c.que << " was read";
+        EXPECT_NE(error.find(c.razon), std::string::npos) << c.que << ": " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << c.que << ": " << error;
+    }
+}
+
+TEST(Grabacion, TheCrcIsZlibs) {
+    const std::string texto = "123456789";
+    EXPECT_EQ(plataforma::crc32({reinterpret_cast<const std::uint8_t*>(texto.data()), 9}),
+              0xCBF43926u);
+    // Continued in two parts, the same.
+    const auto* p = reinterpret_cast<const std::uint8_t*>(texto.data());
+    EXPECT_EQ(plataforma::crc32({p + 4, 5}, plataforma::crc32({p, 4})), 0xCBF43926u);
+}
+
+}  // namespace
+
+// ---- the tape: a run recorded and played back --------------------------------------
+
+namespace cinta {
+
+using plataforma::Cinta;
+using plataforma::Desacuerdo;
+
+// A small machine that visits the tape's points as the emulated PC does: work
+// costs machine time, input is taken at sync points, time jumps to the host's
+// clock when the host stalls, the program waits for keys. What it does depends
+// on its input and its time; its "screen" is a hash of all it saw.
+struct Corrida {
+    std::vector<std::string> traza;  // what the program saw, in order
+    std::uint32_t pantalla = 0;
+    std::int64_t t_ns = 0;
+    int estado = -1;
+};
+
+// `anfitrion(t_ns)` is the host: the events it posts at a sync point and the
+// clock it reads (its clock is ignored in a replay, its events too).
+struct Anfitrion {
+    std::uint64_t semilla;
+    std::uint64_t siguiente() {
+        semilla = semilla * 6364136223846793005ull + 1442695040888963407ull;
+        return semilla >> 33;
+    }
+};
+
+Corrida correr(Cinta& c, Anfitrion h) {
+    Corrida k;
+    auto vio = [&](const std::string& s) {
+        k.traza.push_back(s + " @" + std::to_string(k.t_ns));
+        k.pantalla = plataforma::crc32({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()},
+                                       k.pantalla);
+    };
+    // Input taken during a wait reaches the program when the wait is over.
+    std::vector<Registro> en_espera;
+    auto ver = [&](const Registro& e) {
+        vio("ev" + std::to_string(int(e.tipo)) + ":" + std::to_string(e.x) + "," +
+            std::to_string(e.y) + "," + std::to_string(e.boton) + "," +
+            std::to_string(int(e.caracter)));
+    };
+    auto tomar = [&] {
+        std::vector<Registro> ev;
+        const auto n = h.siguiente() % 8;
+        if (n == 0) ev.push_back(puntero(0, int(h.siguiente() % 640), int(h.siguiente() % 480)));
+        if (n == 1) ev.push_back(boton(0, 0, h.siguiente() % 2));
+        if (n == 2) ev.push_back(tecla(0, 0x1E, U'a'));
+        c.entrada(k.t_ns, ev);
+        if (c.en_espera())
+            en_espera.insert(en_espera.end(), ev.begin(), ev.end());
+        else
+            for (const auto& e : ev) ver(e);
+        return ev;
+    };
+    int teclas = 0;
+    while (k.t_ns < 5'000'000'000) {
+        // Work of a length that depends on what was seen; sometimes none.
+        k.t_ns += std::int64_t(k.pantalla % 3) * 333'333;
+        if (k.pantalla % 5 == 0) c.altavoz(k.t_ns / 1000, 440.0 + k.pantalla % 100);
+        for (const auto& e : tomar())
+            if (e.tipo == Tipo::tecla) ++teclas;
+        // The host stalls now and then.
+        k.t_ns = c.salto(k.t_ns, k.t_ns + (h.siguiente() % 20 == 0 ? 15'000'000 : -1000));
+        if (c.suma_toca(k.t_ns)) c.suma(k.t_ns, k.pantalla);
+        if (c.acabada(k.t_ns)) {
+            k.estado = c.estado_final();
+            return k;
+        }
+        if (c.desacuerdo()) return k;
+        if (teclas >= 3) {
+            // A wait for a key: the host wakes several times, with input or not.
+            teclas = 0;
+            c.espera_empieza(k.t_ns, k.pantalla);
+            bool tecla_llego = false;
+            while (!tecla_llego) {
+                k.t_ns = c.salto(k.t_ns, k.t_ns + 16'000'000);
+                for (const auto& e : tomar()) tecla_llego |= e.tipo == Tipo::tecla;
+                if (c.acabada(k.t_ns)) {
+                    k.estado = c.estado_final();
+                    return k;
+                }
+                if (c.desacuerdo()) return k;
+            }
+            k.t_ns = c.espera_acaba(c.salto(k.t_ns, k.t_ns + 1'000'000));
+            vio("waited");
+            for (const auto& e : en_espera) ver(e);
+            en_espera.clear();
+        }
+    }
+    k.estado = int(k.pantalla % 7);
+    return k;
+}
+
+struct Grabada {
+    Corrida corrida;
+    Bytes bytes;
+};
+
+Grabada grabar(std::uint64_t semilla) {
+    Grabada g;
+    g::Escritor e({.version_programa = "prueba"}, [&](std::span<const std::uint8_t> b) {
+        g.bytes.insert(g.bytes.end(), b.begin(), b.end());
+        return true;
+    });
+    Cinta c(std::move(e));
+    g.corrida = correr(c, {semilla});
+    c.terminar(g.corrida.estado, g.corrida.t_ns);
+    return g;
+}
+
+Corrida reproducir(const Bytes& b, Cinta** salida = nullptr) {
+    std::string error;
+    auto leida = leer(b, error);
+    EXPECT_TRUE(leida) << error;
+    static std::optional<Cinta> c;
+    c.emplace(std::move(*leida));
+    if (salida) *salida = &*c;
+    // Another host: other events, another clock. None of it may count.
+    return correr(*c, {12345});
+}
+
+TEST(Cinta, ARunPlayedBackSeesTheSameAtTheSameTimes) {
+    for (std::uint64_t semilla : {1, 2, 3, 99}) {
+        SCOPED_TRACE(semilla);
+        const Grabada g = grabar(semilla);
+        ASSERT_GT(g.corrida.traza.size(), 100u);
+        Cinta* c = nullptr;
+        const Corrida r = reproducir(g.bytes, &c);
+        EXPECT_FALSE(c->desacuerdo()) << c->desacuerdo()->texto();
+        EXPECT_EQ(r.traza, g.corrida.traza);
+        EXPECT_EQ(r.t_ns, g.corrida.t_ns);
+        EXPECT_EQ(r.estado, g.corrida.estado);
+    }
+}
+
+TEST(Cinta, AnInterruptedRecordingPlaysToWhereItWasCut) {
+    std::vector<std::size_t> trozos;
+    Grabada g;
+    g::Escritor e({.version_programa = "prueba"}, [&](std::span<const std::uint8_t> b) {
+        g.bytes.insert(g.bytes.end(), b.begin(), b.end());
+        trozos.push_back(g.bytes.size());
+        return true;
+    });
+    Cinta grabadora(std::move(e));
+    g.corrida = correr(grabadora, {7});
+    ASSERT_GT(trozos.size(), 4u);
+    const Bytes cortada(g.bytes.begin(),
+                        g.bytes.begin() + std::ptrdiff_t(trozos[trozos.size() / 2]));
+    Cinta* c = nullptr;
+    const Corrida r = reproducir(cortada, &c);
+    EXPECT_FALSE(c->desacuerdo()) << c->desacuerdo()->texto();
+    EXPECT_TRUE(c->interrumpida());
+    EXPECT_EQ(r.estado, 0);
+    ASSERT_LT(r.traza.size(), g.corrida.traza.size());
+    EXPECT_TRUE(std::equal(r.traza.begin(), r.traza.end(), g.corrida.traza.begin()));
+}
+
+TEST(Cinta, AReplayThatPartsFromItsRecordingSaysWhereAndHow) {
+    const Grabada g = grabar(5);
+    std::string error;
+    const auto leida = leer(g.bytes, error);
+    ASSERT_TRUE(leida) << error;
+    // Write the recording again with one record changed.
+    auto cambiada = [&](auto cambio) {
+        auto copia = *leida;
+        cambio(copia.registros);
+        Bytes b;
+        g::Escritor e(copia.cabecera, [&](std::span<const std::uint8_t> x) {
+            b.insert(b.end(), x.begin(), x.end());
+            return true;
+        });
+        for (const auto& r : copia.registros) e.poner(r);
+        e.terminar(*copia.estado, copia.fin_us);
+        return b;
+    };
+    auto primera = [](std::vector<Registro>& rs, Tipo t) -> Registro& {
+        return *std::find_if(rs.begin() + std::ptrdiff_t(rs.size() / 3), rs.end(),
+                             [&](const Registro& r) { return r.tipo == t; });
+    };
+    struct Caso {
+        const char* que;
+        std::function<void(std::vector<Registro>&)> cambio;
+        Desacuerdo::Clase clase;
+    };
+    const Caso casos[] = {
+        {"a screen checksum", [&](auto& rs) { primera(rs, Tipo::suma).pantalla ^= 1; },
+         Desacuerdo::Clase::pantalla},
+        {"a sound checksum", [&](auto& rs) { primera(rs, Tipo::suma).sonido ^= 1; },
+         Desacuerdo::Clase::sonido},
+        {"a key taken later", [&](auto& rs) { primera(rs, Tipo::tecla).vez += 1; },
+         Desacuerdo::Clase::curso},
+        {"a checksum missing",
+         [&](auto& rs) { rs.erase(rs.begin() + (&primera(rs, Tipo::suma) - rs.data())); },
+         Desacuerdo::Clase::curso},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.que);
+        Cinta* cinta = nullptr;
+        reproducir(cambiada(c.cambio), &cinta);
+        ASSERT_TRUE(cinta->desacuerdo());
+        EXPECT_EQ(cinta->desacuerdo()->clase, c.clase) << cinta->desacuerdo()->texto();
+    }
+}
+
+TEST(Cinta, ADifferenceIsOneLineWithTheMachineTime) {
+    EXPECT_EQ((Desacuerdo{12'345'678, Desacuerdo::Clase::pantalla}.texto()),
+              "at machine time 12.345678 s the screen differs from the recording");
+    EXPECT_EQ((Desacuerdo{5, Desacuerdo::Clase::sonido}.texto()),
+              "at machine time 0.000005 s the sound differs from the recording");
+}
+
+}  // namespace cinta
+
+// ---- the tape on the machine -------------------------------------------------------
+
+namespace en_maquina {
+
+using plataforma::Evento;
+
+// Moves of the pointer taken at one sync point are written as few as keep
+// what they did to the mouse driver: where it is, and whether the program's
+// own place (function 4) still holds. A replay reads the driver the same.
+TEST(CintaEnLaMaquina, MovesTakenAtOnceReplayAsTheyActed) {
+    struct Caso {
+        const char* que;
+        std::vector<std::pair<int, int>> movimientos;  // posted at once, from (100, 100)
+        std::size_t escritos;                          // pointer records written for them
+    };
+    const Caso casos[] = {
+        {"nowhere", {{100, 100}}, 1},
+        {"away and back", {{50, 50}, {70, 70}, {100, 100}}, 2},
+        {"away", {{50, 50}, {60, 60}, {61, 60}}, 1},
+        {"back, then staying", {{50, 50}, {100, 100}, {100, 100}}, 2},
+        {"off the screen and back", {{-5, 900}, {100, 100}}, 2},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.que);
+        // The program: the pointer at (100, 100), its own place (300, 200),
+        // then the moves, then a read of the position.
+        auto correr = [&](plataforma::Cinta& cinta, bool host) {
+            plataforma::AnfitrionMudo h;
+            plataforma::Maquina m(h);
+            m.cinta = &cinta;
+            plataforma::Registros r{0};
+            m.int33(r);
+            if (host) m.eventos.poner(Evento::movido(100, 100));
+            r = {3};
+            m.int33(r);
+            r = {4, 0, 300, 200};
+            m.int33(r);
+            if (host)
+                for (auto [x, y] : c.movimientos) m.eventos.poner(Evento::movido(x, y));
+            r = {3};
+            m.int33(r);
+            return std::pair{r.cx, r.dx};
+        };
+        Bytes b;
+        plataforma::Cinta grabadora(
+            g::Escritor({.version_programa = "prueba"}, [&](std::span<const std::uint8_t> x) {
+                b.insert(b.end(), x.begin(), x.end());
+                return true;
+            }));
+        const auto grabado = correr(grabadora, true);
+        grabadora.terminar(0, 10'000'000'000);  // the run goes on after the read
+        std::string error;
+        auto leida = leer(b, error);
+        ASSERT_TRUE(leida) << error;
+        EXPECT_EQ(
+            std::size_t(std::count_if(leida->registros.begin(), leida->registros.end(),
+                                      [](const Registro& r) { return r.tipo == Tipo::puntero; })),
+            1 + c.escritos);
+        plataforma::Cinta reproductora(std::move(*leida));
+        EXPECT_EQ(correr(reproductora, false), grabado);
+        EXPECT_FALSE(reproductora.desacuerdo());
+    }
+}
+
+}  // namespace en_maquina
