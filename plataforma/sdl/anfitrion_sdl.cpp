@@ -169,8 +169,12 @@ void AnfitrionSdl::atender(const SDL_Event& e, ColaEventos& cola) {
             cola.pedir_cierre();
             break;
         case Orden::captura:
-            // Taken by the machine at its next sync point (capturar).
-            cola.anotar_captura();
+            // Taken by the machine at its next sync point (capturar). Paused,
+            // the machine stands still at one: the screen is the frame shown.
+            if (en_pausa)
+                ventana_.captura(carpeta_);
+            else
+                cola.anotar_captura();
             break;
         case Orden::pantalla_completa:
             ventana_.pantalla_completa();

@@ -102,13 +102,17 @@ captura
 # (a key of its own would come some ms, so some passes, later).
 ULTIMA_CAPTURA=$((ULTIMA_CAPTURA + 1))
 FOTO=$(printf '%s/quimpo-%04d.png' "$CARPETA" "$ULTIMA_CAPTURA")
-xdotool key --window "$VENTANA" F10 F12
+xdotool key --delay 0 --window "$VENTANA" F10 F12
 for _ in $(seq 100); do [ -s "$FOTO" ] && identify "$FOTO" >/dev/null 2>&1 && break; sleep 0.05; done
 read -r xc yc < <(cara) || fallo "no face after the pause"
 es_aviso && fallo "a life was lost over the pause"
 for j in 1 2 3; do hay_icono $((460 + 40 * j)) || fallo "life icon $j gone after the pause"; done
+# The screenshot in the pause is the frame shown, which is up to one frame (two
+# passes, 6 pixels) behind the machine, and the machine may stand up to a frame
+# ahead of the clock; the one after it is the machine's own screen at its next
+# sync point. Without the pause's time, 12 pixels (four passes) at most.
 d=$((xc > xa ? xc - xa : xa - xc))
-[ "$yc" = "$ya" ] && [ "$d" -le 6 ] ||
+[ "$yc" = "$ya" ] && [ "$d" -le 12 ] ||
     fallo "the face was at ($xa, $ya) before a pause of 5 s and at ($xc, $yc) after it"
 echo "ok: a match paused for 5 s: face from ($xa, $ya) to ($xc, $yc), no life lost"
 
