@@ -31,15 +31,6 @@ std::string minusculas(std::string_view s) {
     return r;
 }
 
-// A value as a warning shows it back.
-std::string mostrable(std::string_view v) {
-    std::string s;
-    for (char c : v.substr(0, 40))
-        s += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
-    if (v.size() > 40) s += "...";
-    return s;
-}
-
 std::optional<bool> si_no(std::string_view v) {
     const std::string t = minusculas(v);
     if (t == "si" || t == "sí" || t == "sÍ") return true;

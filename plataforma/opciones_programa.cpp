@@ -11,10 +11,6 @@
 
 namespace plataforma {
 
-namespace {
-
-// A value as it is shown back in a message: control characters as '?', and
-// no more than a line's worth.
 std::string mostrable(std::string_view v) {
     std::string s;
     for (char c : v.substr(0, 40))
@@ -22,6 +18,8 @@ std::string mostrable(std::string_view v) {
     if (v.size() > 40) s += "...";
     return s;
 }
+
+namespace {
 
 bool poner_ruta(std::optional<std::filesystem::path>& destino, std::string_view v) {
     if (v.empty()) return false;

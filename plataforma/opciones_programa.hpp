@@ -50,6 +50,10 @@ struct Analisis {
 Analisis analizar_opciones(std::span<const std::string_view> argumentos);
 Analisis analizar_opciones(int argc, char** argv);
 
+// A value as a message shows it back: control characters as '?', and no more
+// than a line's worth.
+std::string mostrable(std::string_view v);
+
 std::string texto_ayuda();
 std::string texto_uso();
 std::string texto_version();
