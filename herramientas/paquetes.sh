@@ -22,7 +22,7 @@ instalar_paquetes() {
 }
 
 # What building and playing need.
-PAQUETES_JUEGO=(g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev console-setup-linux
+PAQUETES_JUEGO=(g++ cmake make pkg-config libsdl2-dev console-setup-linux
                 xfonts-75dpi zlib1g-dev libasound2-dev libx11-dev)
 # What the browser build needs besides (./jugar --web): Emscripten, the
 # JavaScript runtime its compiler runs on, and a plain static server.
@@ -34,6 +34,10 @@ PAQUETES_PRUEBAS=(libgtest-dev libbenchmark-dev xvfb xauth xdotool sox imagemagi
 # The browser test's driver comes through npm. A Node.js from elsewhere than
 # Debian carries its own npm, which Debian's npm package conflicts with.
 command -v npm >/dev/null 2>&1 || PAQUETES_PRUEBAS+=(npm)
+# What the measurements of pruebas/medidas/ need besides (run by hand, not by
+# the tests): a sound server with its null sink, the PC emulator of the anchor
+# and the assembler of its programs.
+PAQUETES_MEDIDAS=("${PAQUETES_PRUEBAS[@]}" pulseaudio pulseaudio-utils dosbox nasm)
 
 # Debian's emcc finds its JavaScript modules only through NODE_PATH.
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"

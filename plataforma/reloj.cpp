@@ -72,6 +72,22 @@ std::int32_t Reloj::clock() {
     return valor;
 }
 
+void Reloj::esperar_hasta(std::int32_t valor) {
+    Anfitrion& a = m_.anfitrion;
+    // How far the 32-bit count is from `valor`, and so where that lies in the
+    // machine's own time (which does not wrap).
+    const std::int64_t ms = (std::max(a.ahora_us(), t_ns_ / 1000) - inicio_us_) / 1000;
+    const auto faltan = static_cast<std::int32_t>(static_cast<std::uint32_t>(valor) -
+                                                  static_cast<std::uint32_t>(ms));
+    if (faltan <= 0) return;
+    // The screen as it stands is the frame of the coming refreshes; the sleep
+    // hands it out on time and keeps the input for the next sync point.
+    m_.sincronizar();
+    m_.dormir_hasta(inicio_us_ + (ms + faltan) * 1000);
+    alcanzar(a.ahora_us() * 1000);
+    repetida_ = false;
+}
+
 void Reloj::gastar_dibujo(std::int64_t pixeles) {
     gastar(ns_por_dibujo + std::max<std::int64_t>(pixeles, 0) * ns_por_pixel);
 }

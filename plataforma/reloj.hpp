@@ -30,12 +30,17 @@ std::optional<int> velocidad_de(std::string_view texto);
 
 class Reloj {
   public:
-    // The pace at 100 %: a first-stage frame step of a match (the target image
-    // 58 x 40, the bottom strip 639 x 21, the cannon 25 x 19, two missile
-    // pixels: five drawing operations, 16,216 pixels, and two mouse calls)
-    // costs 1/120 s, the pace of the PCs that the game was written for.
-    static constexpr std::int64_t ns_por_pixel = 505;
-    static constexpr std::int64_t ns_por_dibujo = 20'000;   // fixed cost of a drawing operation
+    // The pace at 100 %: a first-stage frame step of a match costs 1/120 s,
+    // the pace of the PCs that the game was written for, with a missile in
+    // flight or without one. The step puts the target image (58 x 40), clears
+    // the bottom strip (639 x 21), puts the cannon (25 x 19) and reads the
+    // mouse twice; a missile in flight adds two pixels. With the pixels
+    // carrying the cost and a small fixed cost an operation, the step costs
+    // 8,321 us without a missile and 8,330 us with one: 120.2 and 120.0
+    // passes a second (a fixed cost of 20 us made it 120.6 and 120.0). Both
+    // stay within a refresh of a 60 Hz display at half the speed.
+    static constexpr std::int64_t ns_por_pixel = 510;
+    static constexpr std::int64_t ns_por_dibujo = 4'000;    // fixed cost of a drawing operation
     static constexpr std::int64_t ns_por_llamada = 20'000;  // an interrupt or a console write
     // How far machine time may run ahead of the host's clock before the machine
     // sleeps, and how far it may fall behind before it gives up catching up.
@@ -51,6 +56,11 @@ class Reloj {
     // machine sleeps to the next tick). So a wait of 0 takes no time, and a
     // wait of n ms takes n ms and about n yields.
     std::int32_t clock();
+    // The program busy-waits until clock() reaches `valor` (the C library's
+    // delay): nothing the program does can change before then, so the machine
+    // sleeps there in one go (a frame that falls due meanwhile goes out on
+    // time). The program's next read finds the value.
+    void esperar_hasta(std::int32_t valor);
     // Charges the machine for an operation that wrote `pixeles` pixels.
     void gastar_dibujo(std::int64_t pixeles);
     // Charges one interrupt or one console write.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -166,25 +167,23 @@ TEST(Sintetizador, ElSilencioEsCeroYLosTonosInaudiblesNoSuenan) {
     for (std::int16_t v : m) ASSERT_EQ(v, 0);
 }
 
-// The real device path, through SDL's disk audio driver, in real time.
-TEST(AudioSdl, ElControladorDeDiscoGrabaLosTonosConSusDuraciones) {
+// Waits on the host's clock until `t_us`.
+void esperar_hasta(std::int64_t t_us) {
+    while (plataforma::sdl::reloj_us() < t_us)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+// Runs `guion` with the window's sound device on SDL's disk audio driver, in
+// real time, and returns what the driver wrote: the stream of the device's
+// last open (an open starts the file anew).
+std::vector<std::int16_t> grabar(const std::function<void(plataforma::sdl::AudioSdl&)>& guion) {
     const auto archivo = std::filesystem::temp_directory_path() /
                          ("quimpo-audio-" + std::to_string(::getpid()) + ".raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", archivo.c_str(), 1);
     {
         plataforma::sdl::AudioSdl audio(&plataforma::sdl::reloj_us);
-        ASSERT_TRUE(audio.activo()) << SDL_GetError();
-        auto en = [&](std::int64_t t_us) {
-            while (plataforma::sdl::reloj_us() < t_us)
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-        };
-        const std::int64_t t0 = plataforma::sdl::reloj_us() + 50 * ms;
-        for (const Cambio& c : melodia) {
-            en(t0 + c.t_us);
-            audio.cambio(t0 + c.t_us, c.hz);  // stamped as the machine does
-        }
-        en(t0 + 650 * ms);
+        guion(audio);
     }
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
@@ -193,18 +192,63 @@ TEST(AudioSdl, ElControladorDeDiscoGrabaLosTonosConSusDuraciones) {
     std::int16_t v;
     while (f.read(reinterpret_cast<char*>(&v), sizeof v)) m.push_back(v);
     std::filesystem::remove(archivo);
+    return m;
+}
+
+// Made in real time on a machine that may be busy: exact when it is not,
+// 3 ms allowed for a thread that was kept waiting (the exact rendering is
+// checked above).
+constexpr double holgura = 3.0 * por_ms;
+
+TEST(AudioSdl, ElControladorDeDiscoGrabaLosTonosConSusDuraciones) {
+    const auto m = grabar([](plataforma::sdl::AudioSdl& audio) {
+        ASSERT_TRUE(audio.activo()) << SDL_GetError();
+        const std::int64_t t0 = plataforma::sdl::reloj_us() + 50 * ms;
+        for (const Cambio& c : melodia) {
+            esperar_hasta(t0 + c.t_us);
+            audio.cambio(t0 + c.t_us, c.hz);  // stamped as the machine does
+        }
+        esperar_hasta(t0 + 650 * ms);
+    });
     ASSERT_GT(m.size(), std::size_t(500 * por_ms));
     const auto t = tramos(m);
     ASSERT_GE(t.size(), 5u);
-    // Made in real time on a machine that may be busy: exact when it is not,
-    // 3 ms allowed for a thread that was kept waiting (the exact rendering is
-    // checked above).
-    const double holgura = 3.0 * por_ms;
     EXPECT_NEAR(double(t[1].largo), 150.0 * por_ms, holgura);
     EXPECT_NEAR(frecuencia(m, t[1].inicio, t[1].largo), 440, 1);
     EXPECT_NEAR(double(t[2].largo), 40.0 * por_ms, holgura);
     EXPECT_NEAR(double(t[3].largo), 300.0 * por_ms, holgura);
     EXPECT_NEAR(frecuencia(m, t[3].inicio + 150 * por_ms + 2 * por_ms, 140 * por_ms), 660, 1);
+}
+
+// In silence the device closes (no thread of it wakes up); the next tone opens
+// it again and still sounds the stream's latency after its stamp, for as long
+// as it was held.
+TEST(AudioSdl, CierraEnSilencioYElTonoSiguienteLlegaASuHora) {
+    const auto m = grabar([](plataforma::sdl::AudioSdl& audio) {
+        ASSERT_TRUE(audio.activo()) << SDL_GetError();
+        const std::int64_t limite = plataforma::sdl::reloj_us() +
+                                    plataforma::sdl::AudioSdl::silencio_para_cerrar_us + 2'000 * ms;
+        while (audio.abierto() && plataforma::sdl::reloj_us() < limite)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(audio.abierto());
+        const std::int64_t t0 = plataforma::sdl::reloj_us();
+        audio.cambio(t0, 440);
+        esperar_hasta(t0 + 150 * ms);
+        audio.cambio(t0 + 150 * ms, 0);
+        EXPECT_TRUE(audio.abierto());
+        esperar_hasta(t0 + 300 * ms);
+    });
+    const auto t = tramos(m);
+    ASSERT_GE(t.size(), 2u);
+    // The stream starts at the open, a few ms after the tone's stamp: the tone
+    // comes after some silence, the rest of the latency (had the open taken
+    // longer than the latency, it would start at once, late).
+    ASSERT_FALSE(t[0].suena);
+    EXPECT_GE(t[0].largo, std::size_t(1 * por_ms));
+    EXPECT_LE(t[0].largo, std::size_t(plataforma::sdl::AudioSdl::latencia_us / 1000 * por_ms));
+    ASSERT_TRUE(t[1].suena);
+    EXPECT_NEAR(double(t[1].largo), 150.0 * por_ms, holgura);
+    EXPECT_NEAR(frecuencia(m, t[1].inicio, t[1].largo), 440, 1);
 }
 
 }  // namespace

@@ -168,9 +168,10 @@ TEST(Delay, EsperaLoPedidoSinGirarEnVacio) {
         quimpo::delay(espera);
         const std::int32_t paso = espera > 0 ? espera : 0;
         EXPECT_EQ(h.t_us - antes, std::int64_t{paso} * 1000);
-        // One yield a tick, and the host keeps its window alive at each.
-        EXPECT_LE(h.dormidas - dormidas, paso + 1);
-        EXPECT_GE(h.sincronizadas - sincronizadas, paso);
+        // It sleeps to the end in one go (but for a frame that falls due
+        // meanwhile, which goes out on time), after a sync point.
+        EXPECT_LE(h.dormidas - dormidas, paso / 16 + 2);
+        EXPECT_GE(h.sincronizadas - sincronizadas, paso > 0 ? 1 : 0);
     }
 }
 

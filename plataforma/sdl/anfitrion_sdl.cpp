@@ -1,6 +1,7 @@
 #include "plataforma/sdl/anfitrion_sdl.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "plataforma/sdl/senales.hpp"
@@ -11,6 +12,8 @@ namespace {
 
 // How often the sync points take the window's events.
 constexpr std::int64_t bombeo_us = 2'000;
+// Sleeps shorter than this do not wait on the window's events.
+constexpr std::int64_t sueno_corto_us = 20'000;
 
 }  // namespace
 
@@ -69,9 +72,15 @@ void AnfitrionSdl::bombear(ColaEventos& cola, bool siempre) {
     if (senal_recibida()) cola.pedir_cierre();
 }
 
-void AnfitrionSdl::esperar_evento(ColaEventos& cola, std::int64_t hasta_us) {
+void AnfitrionSdl::esperar_evento(ColaEventos& cola, std::int64_t hasta_us, bool exacto) {
     const std::int64_t falta = hasta_us - reloj_us();
-    if (falta >= 2000) {
+    if (!exacto && falta > 0) {
+        // Waiting for input, a frame (the cursor's blink) may come up to a
+        // millisecond late: one wake-up, not two.
+        SDL_Event e;
+        const int ms = int(std::min<std::int64_t>((falta + 999) / 1000, 1000));
+        if (SDL_WaitEventTimeout(&e, ms)) atender(e, cola);
+    } else if (falta >= 2000) {
         // Whole milliseconds with the window's events, the rest below.
         SDL_Event e;
         const int ms = int(std::min<std::int64_t>(falta / 1000 - 1, 1000));
@@ -82,10 +91,24 @@ void AnfitrionSdl::esperar_evento(ColaEventos& cola, std::int64_t hasta_us) {
 }
 
 void AnfitrionSdl::dormir_hasta(ColaEventos& cola, std::int64_t hasta_us) {
+    // A short sleep (the machine a pass ahead of the clock, or a frame due)
+    // is one precise sleep, the window's events taken after it: they wait in
+    // the display's connection meanwhile, and the machine takes them at its
+    // next sync point anyway. A long one waits on the window's events, so
+    // that a close is answered at once.
+    if (hasta_us - reloj_us() < sueno_corto_us) {
+        bombear(cola, false);
+        const std::int64_t falta = hasta_us - reloj_us();
+        if (falta > 0 && !cola.cierre_pedido()) {
+            std::this_thread::sleep_for(std::chrono::microseconds(falta));
+            bombear(cola, false);
+        }
+        return;
+    }
     for (;;) {
         bombear(cola, false);
         if (reloj_us() >= hasta_us || cola.cierre_pedido()) return;
-        esperar_evento(cola, hasta_us);
+        esperar_evento(cola, hasta_us, true);
     }
 }
 
@@ -97,7 +120,7 @@ void AnfitrionSdl::esperar_entrada(ColaEventos& cola, std::int64_t hasta_us) {
     for (;;) {
         bombear(cola, true);
         if (!cola.vacia() || cola.cierre_pedido() || reloj_us() >= hasta_us) return;
-        esperar_evento(cola, hasta_us);
+        esperar_evento(cola, hasta_us, false);
     }
 }
 

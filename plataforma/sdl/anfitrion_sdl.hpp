@@ -41,8 +41,10 @@ class AnfitrionSdl final : public Anfitrion {
     // Takes the window's pending events (at most every few ms unless `siempre`).
     void bombear(ColaEventos& cola, bool siempre);
     void atender(const SDL_Event& e, ColaEventos& cola);
-    // Waits up to `hasta_us` for one event of the window, and takes it.
-    void esperar_evento(ColaEventos& cola, std::int64_t hasta_us);
+    // Waits up to `hasta_us` for one event of the window, and takes it: to
+    // the microsecond when `exacto`, else up to a millisecond past it, in one
+    // wake-up.
+    void esperar_evento(ColaEventos& cola, std::int64_t hasta_us, bool exacto);
 
     std::filesystem::path carpeta_;
     Ventana ventana_;

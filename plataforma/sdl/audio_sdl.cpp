@@ -1,5 +1,7 @@
 #include "plataforma/sdl/audio_sdl.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #if QUIMPO_ALSA
@@ -22,12 +24,108 @@ AudioSdl::AudioSdl(std::int64_t (*reloj)()) : reloj_(reloj) {
 #if QUIMPO_ALSA
     snd_lib_error_set_handler(&alsa_callada);
 #endif
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    subsistema_ = true;
+    hilo_ = std::thread([this] {
+        gestionar();
+        // SDL keeps per-thread data (its error text) for threads it did not
+        // make; this one gives it back before it ends.
+        SDL_TLSCleanup();
+    });
+}
+
+AudioSdl::~AudioSdl() {
+    {
+        std::lock_guard<std::mutex> cerrojo(mutex_);
+        fin_ = true;
+    }
+    aviso_.notify_all();
+    hilo_.join();
+}
+
+bool AudioSdl::activo() {
+    std::unique_lock<std::mutex> cerrojo(mutex_);
+    aviso_.wait(cerrojo, [&] { return estado_ != Estado::probando; });
+    return estado_ == Estado::activo;
+}
+
+bool AudioSdl::abierto() {
+    std::lock_guard<std::mutex> cerrojo(mutex_);
+    return abierto_ || cerrando_;
+}
+
+void AudioSdl::cambio(std::int64_t t_us, double hz) {
+    bool despertar = false;
+    {
+        std::lock_guard<std::mutex> cerrojo(mutex_);
+        if (estado_ == Estado::inactivo) return;
+        sonando_ = hz > 0;
+        ultimo_cambio_us_ = t_us;
+        // A tone for a closed device (or one being closed): open it. Nothing
+        // else needs the thread at once (it looks at the silence when its
+        // wait ends).
+        if (sonando_ && !abierto_ && !pedido_) despertar = pedido_ = true;
+    }
+    sintetizador_.cambio(t_us, hz);
+    if (despertar) aviso_.notify_all();
+}
+
+// The device thread: opens the device when a tone wants it, closes it after
+// a stretch of silence, and sleeps in between.
+void AudioSdl::gestionar() {
+    std::unique_lock<std::mutex> cerrojo(mutex_);
+    for (;;) {
+        if (!abierto_) {
+            aviso_.wait(cerrojo, [&] { return fin_ || pedido_; });
+            if (fin_) break;
+            cerrojo.unlock();
+            const bool bien = abrir();
+            cerrojo.lock();
+            pedido_ = false;
+            if (!bien) {
+                estado_ = Estado::inactivo;
+                aviso_.notify_all();
+                break;
+            }
+            abierto_ = true;
+            if (estado_ == Estado::probando) {
+                estado_ = Estado::activo;
+                ultimo_cambio_us_ = std::max(ultimo_cambio_us_, reloj_());
+                aviso_.notify_all();
+            }
+            continue;
+        }
+        if (fin_) break;
+        const std::int64_t plazo = ultimo_cambio_us_ + silencio_para_cerrar_us;
+        const std::int64_t ahora = reloj_();
+        if (sonando_ || ahora < plazo) {
+            const std::int64_t espera = sonando_ ? silencio_para_cerrar_us : plazo - ahora;
+            aviso_.wait_for(cerrojo, std::chrono::microseconds(espera));
+            continue;
+        }
+        // Its callback stops before anything more reaches the synthesizer: a
+        // tone from now on waits, whole, for the next open.
+        SDL_PauseAudioDevice(dispositivo_, 1);
+        abierto_ = false;
+        cerrando_ = true;
+        cerrojo.unlock();
+        cerrar();
+        cerrojo.lock();
+        cerrando_ = false;
+    }
+    const bool cerrar_ya = abierto_;
+    abierto_ = false;
+    cerrojo.unlock();
+    if (cerrar_ya) cerrar();
+}
+
+bool AudioSdl::abrir() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     // The dummy driver plays nothing: better no device at all, and no thread
     // waking up for it.
     const char* driver = SDL_GetCurrentAudioDriver();
-    if (!driver || std::strcmp(driver, "dummy") == 0) return;
+    if (!driver || std::strcmp(driver, "dummy") == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
     SDL_AudioSpec quiero{};
     quiero.freq = muestras_por_segundo;
     quiero.format = AUDIO_S16SYS;
@@ -38,16 +136,18 @@ AudioSdl::AudioSdl(std::int64_t (*reloj)()) : reloj_(reloj) {
     SDL_AudioSpec tengo{};
     // No changes allowed: SDL converts to whatever the device wants.
     dispositivo_ = SDL_OpenAudioDevice(nullptr, 0, &quiero, &tengo, 0);
-    if (dispositivo_ != 0) SDL_PauseAudioDevice(dispositivo_, 0);
+    if (dispositivo_ == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    SDL_PauseAudioDevice(dispositivo_, 0);
+    return true;
 }
 
-AudioSdl::~AudioSdl() {
-    if (dispositivo_ != 0) SDL_CloseAudioDevice(dispositivo_);
-    if (subsistema_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
-
-void AudioSdl::cambio(std::int64_t t_us, double hz) {
-    if (dispositivo_ != 0) sintetizador_.cambio(t_us, hz);
+void AudioSdl::cerrar() {
+    SDL_CloseAudioDevice(dispositivo_);
+    dispositivo_ = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void SDLCALL AudioSdl::llamada(void* datos, Uint8* flujo, int bytes) {

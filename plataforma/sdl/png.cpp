@@ -1,11 +1,51 @@
+// PNG files with zlib alone: the writer makes 8-bit RGB images (one filter
+// byte of 0 a row), the reader takes the 8-bit non-interlaced images that
+// writers make of a screen (grey, RGB, palette, with or without alpha; every
+// row filter). So the game needs no image library, and none of the decoders
+// that one would load at start-up.
 #include "plataforma/sdl/png.hpp"
 
-#include <SDL.h>
-#include <SDL_image.h>
+#include <zlib.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string_view>
 
 #include "plataforma/video.hpp"
 
 namespace plataforma {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 8> firma = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+void poner32(std::vector<std::uint8_t>& v, std::uint32_t x) {
+    for (int s = 24; s >= 0; s -= 8) v.push_back(std::uint8_t(x >> s));
+}
+
+std::uint32_t leer32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+void trozo(std::vector<std::uint8_t>& v, std::string_view tipo,
+           const std::vector<std::uint8_t>& datos) {
+    poner32(v, std::uint32_t(datos.size()));
+    const std::size_t inicio = v.size();
+    v.insert(v.end(), tipo.begin(), tipo.end());
+    v.insert(v.end(), datos.begin(), datos.end());
+    poner32(v, std::uint32_t(crc32(0, v.data() + inicio, uInt(v.size() - inicio))));
+}
+
+// The predictor of the Paeth filter.
+std::uint8_t paeth(int a, int b, int c) {
+    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return std::uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+}  // namespace
 
 ImagenRgb imagen_de(const Video& v) {
     ImagenRgb img{Video::ancho, v.alto(), {}};
@@ -15,42 +55,143 @@ ImagenRgb imagen_de(const Video& v) {
 }
 
 bool guardar_png(const std::filesystem::path& archivo, const ImagenRgb& imagen) {
-    SDL_Surface* s =
-        SDL_CreateRGBSurfaceWithFormat(0, imagen.ancho, imagen.alto, 24, SDL_PIXELFORMAT_RGB24);
-    if (!s) return false;
-    SDL_LockSurface(s);
+    if (imagen.ancho <= 0 || imagen.alto <= 0) return false;
+    std::vector<std::uint8_t> crudo;
+    crudo.reserve(std::size_t(imagen.alto) * (1 + 3 * std::size_t(imagen.ancho)));
     for (int y = 0; y < imagen.alto; ++y) {
-        auto* fila = static_cast<std::uint8_t*>(s->pixels) + std::size_t(y) * s->pitch;
+        crudo.push_back(0);  // no filter
         for (int x = 0; x < imagen.ancho; ++x) {
             const std::uint32_t c = imagen.en(x, y);
-            fila[3 * x] = std::uint8_t(c >> 16);
-            fila[3 * x + 1] = std::uint8_t(c >> 8);
-            fila[3 * x + 2] = std::uint8_t(c);
+            crudo.push_back(std::uint8_t(c >> 16));
+            crudo.push_back(std::uint8_t(c >> 8));
+            crudo.push_back(std::uint8_t(c));
         }
     }
-    SDL_UnlockSurface(s);
-    const bool bien = IMG_SavePNG(s, archivo.string().c_str()) == 0;
-    SDL_FreeSurface(s);
-    return bien;
+    uLongf largo = compressBound(uLong(crudo.size()));
+    std::vector<std::uint8_t> comprimido(largo);
+    if (compress2(comprimido.data(), &largo, crudo.data(), uLong(crudo.size()), 6) != Z_OK)
+        return false;
+    comprimido.resize(largo);
+
+    std::vector<std::uint8_t> cabecera;
+    poner32(cabecera, std::uint32_t(imagen.ancho));
+    poner32(cabecera, std::uint32_t(imagen.alto));
+    cabecera.insert(cabecera.end(),
+                    {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, filters, no interlace
+    std::vector<std::uint8_t> png(firma.begin(), firma.end());
+    trozo(png, "IHDR", cabecera);
+    trozo(png, "IDAT", comprimido);
+    trozo(png, "IEND", {});
+    std::ofstream f(archivo, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    return bool(f.flush());
 }
 
 std::optional<ImagenRgb> leer_png(const std::filesystem::path& archivo) {
-    SDL_Surface* leida = IMG_Load(archivo.string().c_str());
-    if (!leida) return std::nullopt;
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(leida, SDL_PIXELFORMAT_RGB24, 0);
-    SDL_FreeSurface(leida);
-    if (!s) return std::nullopt;
-    ImagenRgb img{s->w, s->h, {}};
-    img.pixeles.reserve(std::size_t(s->w) * s->h);
-    SDL_LockSurface(s);
-    for (int y = 0; y < s->h; ++y) {
-        auto* fila = static_cast<const std::uint8_t*>(s->pixels) + std::size_t(y) * s->pitch;
-        for (int x = 0; x < s->w; ++x)
-            img.pixeles.push_back(std::uint32_t(fila[3 * x]) << 16 |
-                                  std::uint32_t(fila[3 * x + 1]) << 8 | fila[3 * x + 2]);
+    std::ifstream f(archivo, std::ios::binary);
+    if (!f) return std::nullopt;
+    const std::vector<std::uint8_t> d{std::istreambuf_iterator<char>(f), {}};
+    if (d.size() < firma.size() || std::memcmp(d.data(), firma.data(), firma.size()) != 0)
+        return std::nullopt;
+    std::uint32_t ancho = 0, alto = 0;
+    int bits = 0, tipo = -1, entrelazado = 0;
+    std::vector<std::uint8_t> paleta, comprimido;
+    for (std::size_t p = firma.size(); p + 12 <= d.size();) {
+        const std::uint32_t largo = leer32(&d[p]);
+        if (largo > d.size() - p - 12) return std::nullopt;
+        const std::string_view nombre(reinterpret_cast<const char*>(&d[p + 4]), 4);
+        const std::uint8_t* datos = &d[p + 8];
+        if (nombre == "IHDR" && largo >= 13) {
+            ancho = leer32(datos);
+            alto = leer32(datos + 4);
+            bits = datos[8];
+            tipo = datos[9];
+            entrelazado = datos[12];
+        } else if (nombre == "PLTE") {
+            paleta.assign(datos, datos + largo);
+        } else if (nombre == "IDAT") {
+            comprimido.insert(comprimido.end(), datos, datos + largo);
+        } else if (nombre == "IEND") {
+            break;
+        }
+        p += 12 + largo;
     }
-    SDL_UnlockSurface(s);
-    SDL_FreeSurface(s);
+    // Samples a pixel: grey, (alpha), RGB, palette index, grey + alpha, RGBA.
+    int muestras = 0;
+    switch (tipo) {
+        case 0:
+        case 3:
+            muestras = 1;
+            break;
+        case 2:
+            muestras = 3;
+            break;
+        case 4:
+            muestras = 2;
+            break;
+        case 6:
+            muestras = 4;
+            break;
+        default:
+            return std::nullopt;
+    }
+    if (bits != 8 || entrelazado != 0 || ancho == 0 || alto == 0 || ancho > 1 << 14 ||
+        alto > 1 << 14)
+        return std::nullopt;
+    const std::size_t fila = std::size_t(ancho) * muestras;
+    std::vector<std::uint8_t> crudo(std::size_t(alto) * (fila + 1));
+    uLongf largo = uLongf(crudo.size());
+    if (uncompress(crudo.data(), &largo, comprimido.data(), uLong(comprimido.size())) != Z_OK ||
+        largo != crudo.size())
+        return std::nullopt;
+
+    ImagenRgb img{int(ancho), int(alto), {}};
+    img.pixeles.reserve(std::size_t(ancho) * alto);
+    std::vector<std::uint8_t> antes(fila, 0), esta(fila);
+    for (std::size_t y = 0; y < alto; ++y) {
+        const std::uint8_t* r = &crudo[y * (fila + 1)];
+        const std::uint8_t filtro = r[0];
+        for (std::size_t i = 0; i < fila; ++i) {
+            const int a = i >= std::size_t(muestras) ? esta[i - muestras] : 0;
+            const int b = antes[i];
+            const int c = i >= std::size_t(muestras) ? antes[i - muestras] : 0;
+            int x = r[1 + i];
+            switch (filtro) {
+                case 0:
+                    break;
+                case 1:
+                    x += a;
+                    break;
+                case 2:
+                    x += b;
+                    break;
+                case 3:
+                    x += (a + b) / 2;
+                    break;
+                case 4:
+                    x += paeth(a, b, c);
+                    break;
+                default:
+                    return std::nullopt;
+            }
+            esta[i] = std::uint8_t(x);
+        }
+        for (std::size_t x = 0; x < ancho; ++x) {
+            const std::uint8_t* s = &esta[x * muestras];
+            std::uint32_t rgb = 0;
+            if (tipo == 0 || tipo == 4) {
+                rgb = std::uint32_t(s[0]) * 0x010101;
+            } else if (tipo == 3) {
+                if (std::size_t(s[0]) * 3 + 2 >= paleta.size()) return std::nullopt;
+                const std::uint8_t* c = &paleta[std::size_t(s[0]) * 3];
+                rgb = std::uint32_t(c[0]) << 16 | std::uint32_t(c[1]) << 8 | c[2];
+            } else {
+                rgb = std::uint32_t(s[0]) << 16 | std::uint32_t(s[1]) << 8 | s[2];
+            }
+            img.pixeles.push_back(rgb);
+        }
+        std::swap(antes, esta);
+    }
     return img;
 }
 

@@ -132,7 +132,27 @@ void Ventana::captura(const std::filesystem::path& carpeta) const {
 
 void Ventana::presentar(const Cuadro& c) {
     const Cuadro antes_capas{.cursor = cuadro_.cursor, .puntero = cuadro_.puntero};
-    cuadro_ = c;
+    if (c.todo || cuadro_.pixeles.size() != c.pixeles.size()) {
+        cuadro_ = c;
+    } else {
+        // The frame kept is the one before: only what changed is copied.
+        for (std::size_t y = 0; y < c.cambios.size(); ++y) {
+            const auto [x0, x1] = c.cambios[y];
+            const std::size_t fila = y * std::size_t(Video::ancho);
+            if (x0 < x1)
+                std::copy(c.pixeles.begin() + std::ptrdiff_t(fila + std::size_t(x0)),
+                          c.pixeles.begin() + std::ptrdiff_t(fila + std::size_t(x1)),
+                          cuadro_.pixeles.begin() + std::ptrdiff_t(fila + std::size_t(x0)));
+        }
+        cuadro_.alto = c.alto;
+        cuadro_.grafico = c.grafico;
+        cuadro_.paleta = c.paleta;
+        cuadro_.cursor = c.cursor;
+        cuadro_.puntero = c.puntero;
+        cuadro_.todo = c.todo;
+        cuadro_.cambios = c.cambios;
+        cuadro_.t_us = c.t_us;
+    }
     pintar(c.todo || repintar_, !mismas_capas(antes_capas, c), antes_capas);
 }
 

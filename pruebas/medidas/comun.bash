@@ -9,3 +9,91 @@ if [ -z "${QUIMPO_EN_XVFB:-}" ]; then
     set -- "$CONS" "$RAIZ" "$CONS"
 fi
 source "$RAIZ/pruebas/ventana/comun.bash"
+
+# A sound device that costs what a card would. This machine has none, and no
+# kernel module for one (snd-aloop, snd-dummy). ALSA's own null PCM takes every
+# write at once, so SDL's audio thread would spin on it and cost a whole core.
+# So, by default (MEDIDAS_SONIDO=alsa), the device is ALSA's file plugin over
+# its null PCM, writing into a FIFO that tarjeta.py drains 10 ms every 10 ms:
+# the program talks to ALSA as to a card and its writes block as on one.
+# MEDIDAS_SONIDO=pulse gives a sound server's device instead: PulseAudio with
+# its null sink, which consumes samples on its own timer (the path a desktop's
+# sound takes). Either is set up in a folder of this script's own, made HOME
+# (where ALSA reads .asoundrc); SDL_AUDIODRIVER is set for the game (SDL 2) and
+# SDL1_AUDIODRIVER for the PC emulator (SDL 1.2, whose names differ).
+PIDS_SONIDO=()
+abrir_sonido() {
+    local dir="$CARPETA/sonido"
+    mkdir -p "$dir"
+    chmod 700 "$dir"
+    export HOME="$dir"
+    case "${MEDIDAS_SONIDO:-alsa}" in
+        alsa)
+            mkfifo "$dir/muestras"
+            python3 "$AQUI_MEDIDAS/tarjeta.py" "$dir/muestras" &
+            PIDS_SONIDO+=($!)
+            printf 'pcm.!default { type file slave.pcm "null" file "%s" format "raw" }\n' \
+                "$dir/muestras" >"$dir/.asoundrc"
+            export SDL_AUDIODRIVER=alsa SDL1_AUDIODRIVER=alsa
+            ;;
+        pulse)
+            command -v pulseaudio >/dev/null || fallo "pulseaudio is missing (herramientas/paquetes.sh)"
+            XDG_RUNTIME_DIR="$dir" PULSE_RUNTIME_PATH="$dir" \
+                pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-target=stderr \
+                -L "module-null-sink sink_name=nula rate=48000" \
+                -L "module-native-protocol-unix auth-anonymous=1 socket=$dir/nativo" \
+                </dev/null >"$dir/log" 2>&1 &
+            PIDS_SONIDO+=($!)
+            export PULSE_SERVER="unix:$dir/nativo"
+            local _
+            for _ in $(seq 100); do
+                pactl info 2>/dev/null | grep -q 'Default Sink: nula' && break
+                sleep 0.05
+            done
+            pactl info 2>/dev/null | grep -q 'Default Sink: nula' ||
+                fallo "PulseAudio did not start: $(cat "$dir/log")"
+            export SDL_AUDIODRIVER=pulseaudio SDL1_AUDIODRIVER=pulse
+            ;;
+        *) fallo "MEDIDAS_SONIDO is alsa or pulse, not $MEDIDAS_SONIDO" ;;
+    esac
+}
+cerrar_sonido() {
+    local p
+    for p in "${PIDS_SONIDO[@]}"; do
+        kill "$p" 2>/dev/null || true
+        wait "$p" 2>/dev/null || true
+    done
+    PIDS_SONIDO=()
+}
+# Before the common clean-up: the sound server ends too.
+trap 'cerrar_sonido; terminar' EXIT
+
+# The game's folder, as the measurements want it: the read-me and the font.
+preparar_carpeta_de_medidas() { cp "$DATOS_JUEGO/tmsrmn.fon" "$DATOS_JUEGO/leeme.doc" "$CARPETA/"; }
+
+# From the sound question to the first sweep of a match, with sound off: the
+# title, the read-me, the pointer put at window (x, y), the match started.
+hasta_la_partida() {
+    xdotool type --window "$VENTANA" 0
+    xdotool key --window "$VENTANA" Return
+    sleep 2.5 # the title sequence with sound off
+    xdotool key --window "$VENTANA" space
+    sleep 0.5 # the read-me
+    xdotool mousemove --window "$VENTANA" "$1" "$2"
+    xdotool key --window "$VENTANA" space
+}
+
+# The median of the numbers on standard input.
+mediana() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+
+# The window's repaints over the first sweep of a match at QUIMPO_VELOCIDAD=$1
+# (ventana_x.py cadencia); prints its line.
+cadencia_a() {
+    preparar_carpeta_de_medidas
+    QUIMPO_VELOCIDAD=$1 arrancar_juego
+    sleep 0.5
+    hasta_la_partida 401 700
+    python3 "$AQUI_MEDIDAS/ventana_x.py" cadencia "$PID_JUEGO" "$VENTANA"
+    cerrar_ventana
+    esperar_fin 5
+}

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Watches the game's window straight from the X server (libX11 through
 ctypes; no screenshot key, so the game is never held up) for the figures that
-medir.sh reports.
+cifras.sh and cadencia.sh report.
 
 Usage (DISPLAY from the environment):
   ventana_x.py arranque QUIMPO FOLDER
@@ -11,7 +11,19 @@ Usage (DISPLAY from the environment):
   ventana_x.py barridos PID WINDOW
       while the first descent of a match runs (started right before), follows
       the face on the window's picture; prints for each sweep its passes per
-      second, then the game's CPU over the first sweep and its memory
+      second, then the game's CPU and wake-ups over the first sweep and its
+      memory
+  ventana_x.py consumo PID SECONDS
+      the CPU (percent of one core) and the wake-ups a second of PID's
+      threads over the next SECONDS
+  ventana_x.py puntero PID WINDOW
+      while a match runs, moves the pointer (XTest) back and forth over the
+      window and times each move until the cannon shows at its new place:
+      the delay from a pointer move to the frame that shows it
+  ventana_x.py cadencia PID WINDOW
+      while the first sweep of a match runs (started right before), polls the
+      row where the face passes as fast as it can and prints when the window
+      showed a new picture of it: frames a second and their spacing
 """
 import ctypes
 import ctypes.util
@@ -35,6 +47,10 @@ x11.XGetImage.restype = ctypes.c_void_p
 x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
                           ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
 x11.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+x11.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                      ctypes.c_int, ctypes.POINTER(ctypes.c_int),
+                                      ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong)]
+x11.XFlush.argtypes = [ctypes.c_void_p]
 
 
 class XImage(ctypes.Structure):
@@ -129,16 +145,31 @@ def arranque(quimpo, carpeta):
     print(f"{(t_ventana - t0) * 1000:.1f} {(t_pregunta - t0) * 1000:.1f}")
 
 
-def cpu_ns(pid):
-    """Time on a CPU of all the process's threads, in ns (the scheduler's own count)."""
-    total = 0
+def consumo_de(pid):
+    """(time on a CPU in ns, wake-ups) of all the process's threads. A wake-up
+    is a context switch of one of them, voluntary (it slept) or not."""
+    cpu = cambios = 0
     for t in os.listdir(f"/proc/{pid}/task"):
         try:
             with open(f"/proc/{pid}/task/{t}/schedstat") as f:
-                total += int(f.read().split()[0])
+                cpu += int(f.read().split()[0])
+            with open(f"/proc/{pid}/task/{t}/status") as f:
+                for l in f:
+                    if l.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        cambios += int(l.split()[1])
         except OSError:
             pass
-    return total
+    return cpu, cambios
+
+
+def consumo(pid, segundos):
+    t0 = time.monotonic()
+    c0, w0 = consumo_de(pid)
+    time.sleep(segundos)
+    t1 = time.monotonic()
+    c1, w1 = consumo_de(pid)
+    print(f"cpu {(c1 - c0) / 1e9 / (t1 - t0) * 100:.3f} % wakeups {(w1 - w0) / (t1 - t0):.1f} /s"
+          f" over {t1 - t0:.2f} s")
 
 
 def memoria(pid):
@@ -174,7 +205,7 @@ def barridos(pid, ventana):
             x = i // 4 // 2 - 15
             t = time.monotonic()
             if k != actual:
-                cpu[k] = (t, cpu_ns(pid))
+                cpu[k] = (t,) + consumo_de(pid)
                 actual = k
             muestras[k].append((t, x))
             break
@@ -195,8 +226,9 @@ def barridos(pid, ventana):
         ritmos.append(ritmo)
         print(f"sweep {k + 1} (row {filas[k]}, step {pasos[k]}): {ritmo:.2f} passes/s from {n} looks")
     if 0 in cpu and 1 in cpu:
-        (ta, ca), (tb, cb) = cpu[0], cpu[1]
-        print(f"cpu first sweep: {(cb - ca) / 1e9 / (tb - ta) * 100:.2f} % over {tb - ta:.2f} s")
+        (ta, ca, wa), (tb, cb, wb) = cpu[0], cpu[1]
+        print(f"cpu first sweep: {(cb - ca) / 1e9 / (tb - ta) * 100:.3f} %"
+              f" wakeups {(wb - wa) / (tb - ta):.1f} /s over {tb - ta:.2f} s")
     print(f"memory: VmRSS {rss}, VmHWM {pico}")
     if ritmos:
         media = sum(ritmos) / len(ritmos)
@@ -204,10 +236,91 @@ def barridos(pid, ventana):
               f" ({min(ritmos):.2f} to {max(ritmos):.2f})")
 
 
+def puntero(pid, ventana):
+    """From a pointer move to the frame that shows the cannon at its new
+    place: the pointer jumps between two places of the window (XTest, as a
+    mouse would move it); after each jump the row through the cannon (row 468
+    of the screen, 936 of the window) is read until it changes. Twenty jumps,
+    a quarter of a second apart."""
+    xtst = ctypes.cdll.LoadLibrary(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+    xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                          ctypes.c_int, ctypes.c_ulong]
+    pan = Pantalla()
+    ventana = int(ventana, 0)
+    ox, oy, hijo = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+    x11.XTranslateCoordinates(pan.d, ventana, x11.XDefaultRootWindow(pan.d), 0, 0,
+                              ctypes.byref(ox), ctypes.byref(oy), ctypes.byref(hijo))
+    y = 2 * 468
+    demoras = []
+    for k in range(20):
+        time.sleep(0.25)
+        antes = pan.linea(ventana, 0, y, 1280)
+        x = 400 if k % 2 else 800
+        t0 = time.monotonic()
+        xtst.XTestFakeMotionEvent(pan.d, -1, ox.value + x, oy.value + 700, 0)
+        x11.XFlush(pan.d)
+        while time.monotonic() - t0 < 0.5:
+            fila = pan.linea(ventana, 0, y, 1280)
+            if fila is not None and fila != antes:
+                demoras.append((time.monotonic() - t0) * 1000)
+                break
+    if len(demoras) < 10:
+        sys.exit(f"the cannon followed only {len(demoras)} of 20 moves")
+    demoras.sort()
+    n = len(demoras)
+    print(f"pointer to screen: median {demoras[n // 2]:.1f} ms, worst {demoras[-1]:.1f} ms,"
+          f" best {demoras[0]:.1f} ms over {n} moves")
+
+
+def cadencia(pid, ventana):
+    """The window's repaints of the first sweep: the row through the middle of
+    the face's head (row 181 of the screen, 362 of a window of twice its
+    size) read again and again; a read that differs from the one before is a
+    new frame, stamped halfway between the two reads."""
+    pan = Pantalla()
+    ventana = int(ventana, 0)
+    y = 2 * (161 + 20)
+    t0 = time.monotonic()
+    antes, t_antes = None, None
+    cuadros = []
+    while time.monotonic() - t0 < 8:
+        fila = pan.linea(ventana, 0, y, 1280)
+        t = time.monotonic()
+        if fila is None:
+            continue
+        visible = fila.find(b"\x55\xff\xff") >= 0
+        if visible and antes is not None and fila != antes:
+            cuadros.append((t + t_antes) / 2)
+        elif not visible and cuadros:
+            break  # the face has left the row: the sweep is over
+        if visible:
+            antes = fila
+        t_antes = t
+    # The first and last frames of the sweep are where it starts and ends.
+    cuadros = cuadros[2:-2]
+    if len(cuadros) < 20:
+        sys.exit(f"too few frames seen: {len(cuadros)}")
+    d = [(b - a) * 1000 for a, b in zip(cuadros, cuadros[1:])]
+    d.sort()
+    n = len(d)
+    media = sum(d) / n
+    sd = (sum((x - media) ** 2 for x in d) / n) ** 0.5
+    p = lambda q: d[min(n - 1, int(q * n))]
+    print(f"frames {n / (cuadros[-1] - cuadros[0]):.1f} /s spacing mean {media:.2f} ms"
+          f" sd {sd:.2f} ms p5 {p(0.05):.2f} p95 {p(0.95):.2f} min {d[0]:.2f} max {d[-1]:.2f} ms"
+          f" over {n} intervals")
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "arranque":
         arranque(sys.argv[2], sys.argv[3])
     elif sys.argv[1] == "barridos":
         barridos(sys.argv[2], sys.argv[3])
+    elif sys.argv[1] == "consumo":
+        consumo(sys.argv[2], float(sys.argv[3]))
+    elif sys.argv[1] == "puntero":
+        puntero(sys.argv[2], sys.argv[3])
+    elif sys.argv[1] == "cadencia":
+        cadencia(sys.argv[2], sys.argv[3])
     else:
         sys.exit("unknown command")

@@ -1,7 +1,10 @@
-// What the platform's drawing costs the host without a speed limit: the
-// drawing of a first-stage frame step of a match, and its largest pieces.
+// What the platform's drawing costs the host: the drawing of a first-stage
+// frame step of a match, and its largest pieces. Without a speed limit unless
+// QUIMPO_VELOCIDAD names a speed, as it does for the game (at 100 a frame step
+// then takes its 1/120 s of machine time).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "plataforma/maquina.hpp"
@@ -16,12 +19,12 @@ using plataforma::Relleno;
 
 struct Mesa {
     banco::Banco host{banco::en_tiempo_real};
-    plataforma::Maquina m{host, sin_limite()};
+    plataforma::Maquina m{host, opciones()};
     std::vector<std::uint8_t> cara, canon, cuadro;
 
-    static plataforma::Opciones sin_limite() {
+    static plataforma::Opciones opciones() {
         plataforma::Opciones o;
-        o.velocidad = 0;
+        o.velocidad = std::getenv("QUIMPO_VELOCIDAD") ? plataforma::velocidad_del_entorno() : 0;
         return o;
     }
     Mesa() {
@@ -62,6 +65,7 @@ void BM_PasoDeJuego(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * 16'216);  // pixels written
+    state.counters["velocidad"] = mesa.m.opciones.velocidad;
 }
 BENCHMARK(BM_PasoDeJuego);
 

@@ -20,5 +20,8 @@ std::uint8_t inp(std::uint16_t puerto) {
 std::int32_t clock() {
     return maquina().reloj.clock();
 }
+void esperar_reloj(std::int32_t valor) {
+    maquina().reloj.esperar_hasta(valor);
+}
 
 }  // namespace quimpo

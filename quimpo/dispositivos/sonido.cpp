@@ -26,8 +26,7 @@ void delay(std::int32_t wait) {
     // The sum wraps as the 32-bit registers of the machine do.
     goal = static_cast<std::int32_t>(static_cast<std::uint32_t>(clock()) +
                                      static_cast<std::uint32_t>(wait));
-    while (goal > clock()) {
-    }
+    while (goal > clock()) esperar_reloj(goal);
 }
 
 void beep(std::uint16_t note, std::int16_t duration, std::int16_t on) {

@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# Every figure of the README's table, measured in one run and printed as that
+# table (Markdown), beside a PC emulator doing the same stretches with small
+# DOS programs of ours. Run by hand on a Release build:
+#   cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON && cmake --build build-rel
+#   bash pruebas/medidas/cifras.sh [BUILD_FOLDER]      (default: build)
+# RONDAS=n sets how many runs each figure takes the median of (default 3).
+#
+# All from outside the process, in a real window of the default size (its own
+# Xvfb), with a sound device open (comun.bash: ALSA paced like a card, or
+# with MEDIDAS_SONIDO=pulse a PulseAudio null sink):
+# - CPU: the scheduler's time of all the threads (/proc/PID/task/*/schedstat)
+#   over the stretch, in percent of one core;
+# - wake-ups: the threads' context switches, voluntary and not
+#   (/proc/PID/task/*/status), a second;
+# - memory: VmRSS and VmHWM of /proc/PID/status during the first sweep;
+# - start-up: from the process's start to the first frame that shows the
+#   sound question, the window polled through XGetImage every 0.5 ms;
+# - the pace: the face followed on the window's picture over the first
+#   descent's seven sweeps, with the button up, and held down (a missile in
+#   flight all the time, the cannon at the left edge, where no missile can
+#   hit the face and the cannon is drawn whole);
+# - from a pointer move (XTest) to the frame that shows the cannon at its new
+#   place, twenty moves a run;
+# - the repaint cadence at 100 %, 50 % and 200 % of the speed;
+# - the anchor: Debian's dosbox at its default settings (speed included) runs
+#   ancla_espera.asm (a prompt, int 16h), ancla_marco.asm (the first sweep's
+#   frame in mode 12h, 120 a second) and ancla_melodia.asm (a tune on the
+#   speaker), built here with nasm; the same /proc figures;
+# - the benchmarks of pruebas/rendimiento (no window, no sound device).
+set -euo pipefail
+source "$(dirname "$0")/../../herramientas/paquetes.sh"
+[ -n "${QUIMPO_EN_XVFB:-}" ] || instalar_paquetes "${PAQUETES_MEDIDAS[@]}"
+source "$(dirname "$0")/comun.bash"
+# A failure says why on stderr, also where a measurement's output goes to a file.
+eval "$(declare -f fallo | sed '1s/^fallo/fallo_comun/')"
+fallo() { fallo_comun "$@" >&2; }
+RONDAS=${RONDAS:-3}
+X="python3 $AQUI_MEDIDAS/ventana_x.py"
+R="$CARPETA/resultados"
+mkdir -p "$R"
+preparar_carpeta_de_medidas
+abrir_sonido
+
+# Appends the figures of a "cpu A % wakeups B /s" line to $1.cpu and $1.des.
+guardar() {
+    local linea
+    linea=$(grep -E '(^| )cpu ' | head -1) || fallo "no CPU figure for $1"
+    echo "$linea" | sed -E 's/.*cpu[a-z :]*([0-9.]+) %.*/\1/' >>"$R/$1.cpu"
+    echo "$linea" | sed -E 's/.*wakeups ([0-9.]+) .*/\1/' >>"$R/$1.des"
+}
+m() { mediana <"$R/$1"; }
+# Runs the command $2... and keeps its CPU and wake-ups under the key $1.
+medir_como() {
+    local clave=$1
+    shift
+    "$@" >"$R/ultimo"
+    cat "$R/ultimo" >>"$R/log"
+    guardar "$clave" <"$R/ultimo"
+}
+
+# Our DOS program $1 in the PC emulator, measured over $2 s once it runs.
+ancla() {
+    local dir="$CARPETA/ancla"
+    rm -rf "$dir"
+    mkdir -p "$dir/c"
+    nasm -f bin -o "$dir/c/ANCLA.COM" "$AQUI_MEDIDAS/$1.asm"
+    printf '[autoexec]\nmount c "%s"\nc:\nANCLA.COM\nexit\n' "$dir/c" >"$dir/dosbox.conf"
+    # Now and then it cannot reach the display at once (a loaded machine):
+    # a few tries.
+    local pid intento
+    for intento in 1 2 3; do
+        SDL_AUDIODRIVER="$SDL1_AUDIODRIVER" dosbox -conf "$dir/dosbox.conf" >"$dir/log" 2>&1 &
+        pid=$!
+        sleep 3
+        kill -0 "$pid" 2>/dev/null && break
+        wait "$pid" 2>/dev/null || true
+        [ "$intento" -lt 3 ] || fallo "dosbox ended: $(cat "$dir/log")"
+    done
+    $X consumo "$pid" "$2"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+}
+
+for ronda in $(seq "$RONDAS"); do
+    echo "== round $ronda of $RONDAS" >&2
+
+    # Start-up, twice a round.
+    for _ in 1 2; do $X arranque "$BIN/quimpo" "$CARPETA" | awk '{ print $2 }' >>"$R/arranque"; done
+
+    # Waiting at the sound question, then the first descent with the button up.
+    arrancar_juego
+    sleep 1
+    medir_como pregunta $X consumo "$PID_JUEGO" 10
+    hasta_la_partida 401 700
+    medir_como barrido $X barridos "$PID_JUEGO" "$VENTANA"
+    cp "$R/ultimo" "$R/barridos"
+    sed -nE 's/^passes\/s: mean ([0-9.]+).*/\1/p' "$R/barridos" >>"$R/ritmo"
+    sed -nE 's/^memory: VmRSS ([0-9]+) kB, VmHWM ([0-9]+) kB/\1/p' "$R/barridos" >>"$R/rss"
+    sed -nE 's/^memory: VmRSS ([0-9]+) kB, VmHWM ([0-9]+) kB/\2/p' "$R/barridos" >>"$R/hwm"
+    cerrar_ventana
+    esperar_fin 5
+
+    # The title's tune: sound on, the credit's 30 notes (4.5 s).
+    arrancar_juego
+    sleep 1
+    xdotool type --window "$VENTANA" 1
+    xdotool key --window "$VENTANA" Return
+    sleep 0.3
+    medir_como melodia $X consumo "$PID_JUEGO" 4
+    cerrar_ventana
+    esperar_fin 5
+
+    # The first descent with the button held: a missile always in flight.
+    arrancar_juego
+    sleep 1
+    hasta_la_partida 0 700
+    xdotool mousedown --window "$VENTANA" 1
+    $X barridos "$PID_JUEGO" "$VENTANA" >"$R/barridos"
+    xdotool mouseup --window "$VENTANA" 1
+    cat "$R/barridos" >>"$R/log"
+    sed -nE 's/^passes\/s: mean ([0-9.]+).*/\1/p' "$R/barridos" >>"$R/ritmo_misil"
+    cerrar_ventana
+    esperar_fin 5
+
+    # From a pointer move to the frame that shows the cannon there.
+    arrancar_juego
+    sleep 1
+    hasta_la_partida 401 700
+    sleep 0.3
+    $X puntero "$PID_JUEGO" "$VENTANA" | tee -a "$R/log" >"$R/puntero"
+    sed -E 's/.*median ([0-9.]+) ms.*/\1/' "$R/puntero" >>"$R/puntero_mediana"
+    sed -E 's/.*worst ([0-9.]+) ms.*/\1/' "$R/puntero" >>"$R/puntero_peor"
+    cerrar_ventana
+    esperar_fin 5
+
+    for v in 100 50 200; do
+        cadencia_a "$v" >"$R/cadencia"
+        cat "$R/cadencia" >>"$R/log"
+        sed -E 's/^frames ([0-9.]+) .*/\1/' "$R/cadencia" >>"$R/cuadros_$v"
+        sed -E 's/.* sd ([0-9.]+) ms.*/\1/' "$R/cadencia" >>"$R/sd_$v"
+    done
+
+    medir_como ancla_pregunta ancla ancla_espera 10
+    medir_como ancla_barrido ancla ancla_marco 5
+    medir_como ancla_melodia ancla ancla_melodia 4
+done
+cerrar_sonido
+
+# The benchmarks, without a window.
+echo "== benchmarks" >&2
+banco() { "$CONSTRUCCION/pruebas/$1" --benchmark_format=json >"$R/$1.json" 2>/dev/null; }
+QUIMPO_VELOCIDAD=0 banco rendimiento_dibujo
+banco rendimiento_espera
+banco rendimiento_ritmo
+read -r paso tono_cpu tecla_cpu ritmo100 ritmo50 < <(python3 - "$R" <<'PY'
+import json, sys
+def de(nombre):
+    with open(f"{sys.argv[1]}/{nombre}.json") as f:
+        return {b["name"]: b for b in json.load(f)["benchmarks"]}
+d, e, r = de("rendimiento_dibujo"), de("rendimiento_espera"), de("rendimiento_ritmo")
+paso = d["BM_PasoDeJuego"]
+us = paso["real_time"] / {"ns": 1000, "us": 1, "ms": 0.001}[paso["time_unit"]]
+tono = next(b for n, b in e.items() if n.startswith("BM_Melodia48s"))["cpu_pct"]
+tecla = next(b for n, b in e.items() if n.startswith("BM_EsperaTecla"))["cpu_pct"]
+ritmos = [b["pasadas_s"] for n, b in r.items() if n.startswith("BM_Ritmo/")]
+print(f"{us:.2f} {tono:.2f} {tecla:.3f} {ritmos[0]:.2f} {ritmos[1]:.2f}")
+PY
+)
+
+cociente() { awk -v a="$1" -v b="$2" 'BEGIN { if (a > 0) printf "%.0f×", b / a; else print "—" }'; }
+fila() { # stretch, key
+    local c d ac ad
+    c=$(m "$2.cpu") d=$(m "$2.des") ac=$(m "ancla_$2.cpu") ad=$(m "ancla_$2.des")
+    printf '| %s | %s %% | %s | %s %% | %s | %s |\n' "$1" "$c" "$d" "$ac" "$ad" "$(cociente "$c" "$ac")"
+}
+cat "$R/log" >&2
+echo
+echo "Median of $RONDAS runs; CPU in percent of one core, wake-ups a second."
+echo
+echo "| stretch | CPU | wake-ups | PC emulator, CPU | PC emulator, wake-ups | ratio of CPU |"
+echo "|---|---|---|---|---|---|"
+fila "waiting at the sound question" pregunta
+fila "the first sweep of a match" barrido
+fila "the title's tune" melodia
+echo
+echo "| figure | measured |"
+echo "|---|---|"
+printf '| start-up to the question on screen (median of %s; worst) | %s ms; %s ms |\n' \
+    "$(wc -l <"$R/arranque")" "$(m arranque)" "$(sort -g "$R/arranque" | tail -1)"
+printf '| resident memory during a match (VmRSS; VmHWM) | %s MB; %s MB |\n' \
+    "$(awk -v k="$(m rss)" 'BEGIN { printf "%.1f", k / 1024 }')" \
+    "$(awk -v k="$(m hwm)" 'BEGIN { printf "%.1f", k / 1024 }')"
+printf '| pace, passes a second: button up / held (a missile in flight) | %s / %s |\n' "$(m ritmo)" "$(m ritmo_misil)"
+printf '| from a pointer move to the cannon on screen: median; worst (median of the runs) | %s ms; %s ms |\n' \
+    "$(m puntero_mediana)" "$(m puntero_peor)"
+for v in 100 50 200; do
+    printf '| repaints at %s %% of the speed: frames a second; spread of the spacing (sd) | %s; %s ms |\n' \
+        "$v" "$(m "cuadros_$v")" "$(m "sd_$v")"
+done
+printf '| bench: a frame step'"'"'s drawing, no speed limit | %s µs |\n' "$paso"
+printf '| bench: CPU during a 4.8 s tune / a key wait (no window) | %s %% / %s %% |\n' "$tono_cpu" "$tecla_cpu"
+printf '| bench: pace at 100 %% / at 50 %% | %s / %s passes a second |\n' "$ritmo100" "$ritmo50"
