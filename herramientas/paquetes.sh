@@ -30,7 +30,7 @@ PAQUETES_WEB=(emscripten nodejs python3)
 # What the tests need besides.
 PAQUETES_PRUEBAS=(libgtest-dev libbenchmark-dev xvfb xauth xdotool sox imagemagick
                   fonts-wine clang libclang-rt-14-dev clang-format desktop-file-utils openbox
-                  python3 chromium)
+                  python3 chromium lintian dpkg-dev appstream man-db)
 # The browser test's driver comes through npm. A Node.js from elsewhere than
 # Debian carries its own npm, which Debian's npm package conflicts with.
 command -v npm >/dev/null 2>&1 || PAQUETES_PRUEBAS+=(npm)

@@ -8,7 +8,7 @@
 # From the source tree (./jugar):
 #   preparar_carpeta.sh PROGRAMS_FOLDER DATA_FOLDER [arguments for the game]
 # Installed as the launcher, the installation writes the two folders below and
-# every argument goes to the game.
+# every argument goes to the game, but for --vaciar-campeones.
 set -euo pipefail
 programas=''
 datos=''
@@ -54,6 +54,13 @@ if [ "$refrescados" = 0 ]; then
     echo "quimpo: the data files could not be refreshed in $destino; the game starts with what is there" >&2
 fi
 
+# --vaciar-campeones [--si]: empties the champions table of this folder
+# instead of playing (at a terminal the reset utility asks first).
+if [ "${1:-}" = --vaciar-campeones ]; then
+    shift
+    exec "$programas/quimpocero" "$@"
+fi
+
 # The table of champions, when there is none by that name in any case of its
 # letters (the game finds MARCADOR.DAT as marcador.dat).
 hay_tabla=0
@@ -63,6 +70,6 @@ for f in * .*; do
     fi
 done
 if [ "$hay_tabla" = 0 ] && [ -x "$programas/quimpocero" ]; then
-    "$programas/quimpocero" || true
+    "$programas/quimpocero" --si || true
 fi
 exec "$programas/quimpo" "$@"

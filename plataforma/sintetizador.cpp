@@ -20,10 +20,22 @@ constexpr double hz_audible = 20'000;
 Sintetizador::Sintetizador(int muestras_por_segundo, std::int64_t latencia_us)
     : tasa_(muestras_por_segundo), latencia_us_(latencia_us) {}
 
-void Sintetizador::cambio(std::int64_t t_us, double hz) {
+void Sintetizador::poner(const Evento& e) {
     std::lock_guard<std::mutex> cerrojo(mutex_);
     if (entrantes_.size() >= maximo_entrantes) entrantes_.pop_front();
-    entrantes_.push_back({t_us, hz, false});
+    entrantes_.push_back(e);
+}
+
+void Sintetizador::cambio(std::int64_t t_us, double hz) {
+    poner({t_us, hz});
+}
+
+void Sintetizador::pausa(std::int64_t t_us) {
+    poner({t_us, 0, false, Evento::Tipo::pausa});
+}
+
+void Sintetizador::reanudacion(std::int64_t t_us, std::int64_t hueco_us) {
+    poner({t_us, 0, false, Evento::Tipo::reanudacion, hueco_us});
 }
 
 double Sintetizador::posicion(std::int64_t t_us) const {
@@ -80,6 +92,14 @@ void Sintetizador::generar(std::span<std::int16_t> salida, std::int64_t ahora_us
     std::int64_t cursor = muestra_;
     while (!pendientes_.empty()) {
         Evento& e = pendientes_.front();
+        if (e.tipo != Evento::Tipo::tono && !anclado_) {
+            pendientes_.pop_front();  // nothing has sounded: nothing to hold up
+            continue;
+        }
+        // A resumption moves everything from the pause on by the pause's
+        // length, at once: the silence lasts exactly that long.
+        if (e.tipo == Evento::Tipo::reanudacion && !e.asentado)
+            ancla_muestra_ += double(e.hueco_us) * tasa_ / 1e6;
         // The mapping is settled when the event is first looked at, so that a
         // tone waiting for a later buffer keeps the place it was given.
         if (!e.asentado) {
@@ -101,6 +121,18 @@ void Sintetizador::generar(std::span<std::int16_t> salida, std::int64_t ahora_us
         if (p >= fin) break;
         sonar(salida.subspan(std::size_t(cursor - muestra_), std::size_t(p - cursor)));
         cursor = p;
+        if (e.tipo == Evento::Tipo::pausa) {
+            hz_en_pausa_ = hz_;
+            hz_ = 0;
+            pendientes_.pop_front();
+            continue;
+        }
+        if (e.tipo == Evento::Tipo::reanudacion) {
+            hz_ = hz_en_pausa_;  // after a silence, a fresh period
+            fase_ = 0;
+            pendientes_.pop_front();
+            continue;
+        }
         if (e.hz > 0 && hz_ <= 0) fase_ = 0;
         if (e.hz <= 0 && hz_ > 0) {
             silencio_desde_us_ = e.t_us;

@@ -25,6 +25,14 @@ class Sintetizador {
     // silent).
     void cambio(std::int64_t t_us, double hz);
 
+    // Game thread: the machine stopped at machine time `t_us` (a pause): from
+    // there the speaker is silent, its note kept.
+    void pausa(std::int64_t t_us);
+    // ... and it went on after `hueco_us` on the host's clock, machine time
+    // still `t_us`: the sound from `t_us` on comes that much later, the note
+    // that was sounding taking up with what was left of it.
+    void reanudacion(std::int64_t t_us, std::int64_t hueco_us);
+
     // Audio thread: the next samples of the stream. `ahora_us` is the host's
     // clock as the callback runs (the clock that machine time follows).
     void generar(std::span<std::int16_t> salida, std::int64_t ahora_us);
@@ -34,10 +42,14 @@ class Sintetizador {
 
   private:
     struct Evento {
+        enum class Tipo : std::uint8_t { tono, pausa, reanudacion };
         std::int64_t t_us;
         double hz;
         bool asentado = false;  // its place on the sample clock is settled
+        Tipo tipo = Tipo::tono;
+        std::int64_t hueco_us = 0;  // a resumption: how long the pause was
     };
+    void poner(const Evento& e);
 
     double posicion(std::int64_t t_us) const;
     void anclar(std::int64_t t_us, std::int64_t ahora_us);
@@ -57,6 +69,7 @@ class Sintetizador {
     std::int64_t ancla_us_ = 0;  // machine time ...
     double ancla_muestra_ = 0;   // ... and the sample it maps to
     double hz_ = 0;
+    double hz_en_pausa_ = 0;              // the tone a pause silenced
     double fase_ = 0;                     // 0..1 within the period
     std::int64_t silencio_desde_us_ = 0;  // machine time the last tone stopped
     std::int64_t apagado_en_ = -1;        // and its sample

@@ -31,4 +31,24 @@ void error(std::string_view texto) {
     todo(STDERR_FILENO, texto);
 }
 
+bool entrada_es_terminal() {
+    return ::isatty(STDIN_FILENO) != 0;
+}
+
+std::optional<std::string> leer_linea() {
+    // A byte at a time: nothing beyond the line is taken from the input.
+    std::string linea;
+    for (;;) {
+        char c = 0;
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (linea.empty()) return std::nullopt;
+            return linea;
+        }
+        if (c == '\n') return linea;
+        if (linea.size() < 4096) linea += c;
+    }
+}
+
 }  // namespace plataforma::terminal

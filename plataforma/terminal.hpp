@@ -2,6 +2,8 @@
 // window, as the reset utility): the host's standard output and error.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace plataforma::terminal {
@@ -12,5 +14,9 @@ void borrar();
 void escribir(std::string_view texto);
 // Writes `texto` as it is to the standard error.
 void error(std::string_view texto);
+// The standard input is a terminal (a person may be asked).
+bool entrada_es_terminal();
+// One line of the standard input, without its end; nothing at its end.
+std::optional<std::string> leer_linea();
 
 }  // namespace plataforma::terminal

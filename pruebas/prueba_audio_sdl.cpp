@@ -167,6 +167,89 @@ TEST(Sintetizador, ElSilencioEsCeroYLosTonosInaudiblesNoSuenan) {
     for (std::int16_t v : m) ASSERT_EQ(v, 0);
 }
 
+// The melody with a pause: the machine stops at machine time `pausa_us` (the
+// wall's time then too) for `hueco_us` of the wall; the audio thread's clock
+// is the machine's, which stands still meanwhile.
+std::vector<std::int16_t> con_pausa(std::int64_t pausa_us, std::int64_t hueco_us) {
+    Sintetizador s(tasa, 20 * ms);
+    std::vector<std::int16_t> salida;
+    std::size_t siguiente = 0;
+    bool pausado = false, reanudado = false;
+    while (std::int64_t(salida.size()) * 1'000'000 / tasa < 800 * ms + hueco_us) {
+        const std::int64_t pared = std::int64_t(salida.size()) * 1'000'000 / tasa;
+        const std::int64_t maquina = pared < pausa_us              ? pared
+                                     : pared < pausa_us + hueco_us ? pausa_us
+                                                                   : pared - hueco_us;
+        while (siguiente < melodia.size() && melodia[siguiente].t_us <= maquina) {
+            s.cambio(melodia[siguiente].t_us, melodia[siguiente].hz);
+            ++siguiente;
+        }
+        if (!pausado && pared >= pausa_us) {
+            s.pausa(pausa_us);
+            pausado = true;
+        }
+        if (pausado && !reanudado && pared >= pausa_us + hueco_us) {
+            s.reanudacion(pausa_us, hueco_us);
+            reanudado = true;
+        }
+        std::vector<std::int16_t> bloque(480);
+        s.generar(bloque, maquina);
+        salida.insert(salida.end(), bloque.begin(), bloque.end());
+    }
+    return salida;
+}
+
+TEST(Sintetizador, UnaPausaCallaJustoSuLargoYLaNotaSigueDondeIba) {
+    struct Caso {
+        const char* que;
+        std::int64_t pausa_us;
+        std::size_t tramos;       // runs of sound and silence
+        std::int64_t difiere_us;  // where the stream first differs from the unpaused one
+    };
+    // The stream plays a latency (20 ms) after machine time.
+    const Caso casos[] = {
+        {"in the first tone", 80 * ms, 7, 100 * ms},
+        {"in the silence after it", 180 * ms, 5, 220 * ms},  // the next tone's start
+        {"in the second tone", 230 * ms, 7, 250 * ms},
+    };
+    const std::int64_t hueco = 500 * ms;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        const auto m = con_pausa(c.pausa_us, hueco);
+        const auto sin_pausa = renderizar(melodia, 800 * ms, 0);
+        const auto t = tramos(m), u = tramos(sin_pausa);
+        ASSERT_EQ(t.size(), c.tramos);
+        ASSERT_EQ(u.size(), 5u);
+        // Where the pause fell the stream holds exactly its length of
+        // silence more; before it the stream is the unpaused one sample for
+        // sample, and taken out, the rest has the unpaused runs of sound and
+        // silence, each tone at its pitch (a cut tone starts a fresh period).
+        const std::size_t muestras_hueco = std::size_t(hueco / ms * por_ms);
+        std::size_t corte = 0;
+        while (corte < m.size() && corte < sin_pausa.size() && m[corte] == sin_pausa[corte])
+            ++corte;
+        ASSERT_LT(corte, sin_pausa.size());
+        for (std::size_t k = corte; k < corte + muestras_hueco; ++k) ASSERT_EQ(m[k], 0) << k;
+        std::vector<std::int16_t> sin_hueco(m.begin(), m.begin() + std::ptrdiff_t(corte));
+        sin_hueco.insert(sin_hueco.end(), m.begin() + std::ptrdiff_t(corte + muestras_hueco),
+                         m.begin() + std::ptrdiff_t(sin_pausa.size() + muestras_hueco));
+        const auto v = tramos(sin_hueco);
+        ASSERT_EQ(v.size(), u.size());
+        for (std::size_t k = 0; k < u.size(); ++k) {
+            EXPECT_EQ(v[k].suena, u[k].suena) << k;
+            EXPECT_EQ(v[k].inicio, u[k].inicio) << k;
+            EXPECT_EQ(v[k].largo, u[k].largo) << k;
+            if (u[k].suena && u[k].largo < 200 * por_ms) {
+                EXPECT_NEAR(frecuencia(sin_hueco, v[k].inicio, v[k].largo),
+                            frecuencia(sin_pausa, u[k].inicio, u[k].largo), 2)
+                    << k;
+            }
+        }
+        // The silence began at the pause's own moment.
+        EXPECT_NEAR(double(corte), double(c.difiere_us / ms * por_ms), 1.0);
+    }
+}
+
 // Waits on the host's clock until `t_us`.
 void esperar_hasta(std::int64_t t_us) {
     while (plataforma::sdl::reloj_us() < t_us)

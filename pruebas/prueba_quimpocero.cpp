@@ -154,6 +154,8 @@ TEST_F(Quimpocero, SinPoderEscribirDiceUnaLineaYSaleConUno) {
     }
 }
 
+// In a terminal it asks first (pruebas/prueba_quimpocero_seguro.cpp); told
+// to go on, it clears the screen and writes the table.
 TEST_F(Quimpocero, EnUnTerminalBorraLaPantalla) {
     const auto c = banco::carpeta_temporal("quimpocero-terminal");
     const auto prog = utilidad();
@@ -165,6 +167,7 @@ TEST_F(Quimpocero, EnUnTerminalBorraLaPantalla) {
         ::execl(prog.c_str(), "quimpocero", static_cast<char*>(nullptr));
         _exit(127);
     }
+    ASSERT_EQ(::write(maestro, "s\n", 2), 2);
     std::string visto;
     char b[256];
     for (;;) {
@@ -176,7 +179,9 @@ TEST_F(Quimpocero, EnUnTerminalBorraLaPantalla) {
     ::waitpid(pid, &st, 0);
     ::close(maestro);
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
-    EXPECT_EQ(visto, "\x1b[H\x1b[2J");
+    // The answer's echo may come before the question or after it.
+    EXPECT_NE(visto.find("(s/N) "), std::string::npos) << visto;
+    EXPECT_TRUE(visto.ends_with("\x1b[H\x1b[2J")) << visto;
     EXPECT_EQ(lee(c / "marcador.dat"), reset());
 }
 

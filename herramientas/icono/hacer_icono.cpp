@@ -1,11 +1,13 @@
 // Draws the game's icon: the target face, drawn by the emulated PC's own
 // graphics library exactly as a match draws it, cut out in a square around the
-// face and enlarged by a whole factor with sharp pixels.
+// face and enlarged by a whole factor with sharp pixels. Around the face the
+// icon is transparent; the black of its pupils stays.
 // Usage: hacer_icono SALIDA.png LADO FACTOR   (LADO: the icon's side in pixels)
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "plataforma/maquina.hpp"
 #include "plataforma/sdl/png.hpp"
@@ -73,13 +75,43 @@ int main(int argc, char** argv) {
     const int x0 = (cara_x1 + cara_x2 + 1 - recorte) / 2;
     const int y0 = (cara_y1 + cara_y2 + 1 - recorte) / 2;
     const plataforma::ImagenRgb pantalla = plataforma::imagen_de(m.video);
-    plataforma::ImagenRgb icono{lado, lado, {}};
-    icono.pixeles.reserve(std::size_t(lado) * lado);
-    for (int y = 0; y < lado; ++y)
-        for (int x = 0; x < lado; ++x)
-            icono.pixeles.push_back(pantalla.en(x0 + x / factor, y0 + y / factor));
+    // The background is what of the square's black the edge reaches; the
+    // pupils' black lies inside the face.
+    std::vector<bool> fondo(std::size_t(recorte) * recorte, false);
+    std::vector<std::pair<int, int>> pendientes;
+    auto tocar = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= recorte || y >= recorte) return;
+        const std::size_t i = std::size_t(y) * recorte + x;
+        if (fondo[i] || pantalla.en(x0 + x, y0 + y) != 0) return;
+        fondo[i] = true;
+        pendientes.emplace_back(x, y);
+    };
+    for (int i = 0; i < recorte; ++i) {
+        tocar(i, 0);
+        tocar(i, recorte - 1);
+        tocar(0, i);
+        tocar(recorte - 1, i);
+    }
+    while (!pendientes.empty()) {
+        const auto [x, y] = pendientes.back();
+        pendientes.pop_back();
+        tocar(x + 1, y);
+        tocar(x - 1, y);
+        tocar(x, y + 1);
+        tocar(x, y - 1);
+    }
 
-    if (!plataforma::guardar_png(argv[1], icono)) {
+    plataforma::ImagenRgb icono{lado, lado, {}};
+    std::vector<std::uint8_t> alfa;
+    icono.pixeles.reserve(std::size_t(lado) * lado);
+    alfa.reserve(std::size_t(lado) * lado);
+    for (int y = 0; y < lado; ++y)
+        for (int x = 0; x < lado; ++x) {
+            icono.pixeles.push_back(pantalla.en(x0 + x / factor, y0 + y / factor));
+            alfa.push_back(fondo[std::size_t(y / factor) * recorte + x / factor] ? 0 : 255);
+        }
+
+    if (!plataforma::guardar_png(argv[1], icono, alfa)) {
         std::fprintf(stderr, "hacer_icono: cannot write %s\n", argv[1]);
         return 1;
     }

@@ -1,7 +1,9 @@
 #include "plataforma/sdl/anfitrion_sdl.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "plataforma/sdl/senales.hpp"
@@ -14,6 +16,17 @@ namespace {
 constexpr std::int64_t bombeo_us = 2'000;
 // Sleeps shorter than this do not wait on the window's events.
 constexpr std::int64_t sueno_corto_us = 20'000;
+// How long the volume's label shows, and how soon after a change the settings
+// are written (a resize by dragging changes the size many times).
+constexpr std::int64_t aviso_us = 1'500'000;
+constexpr std::int64_t guardar_tras_us = 500'000;
+constexpr std::int64_t sin_plazo = INT64_MAX;
+
+// The time spent paused, and when the pause that goes on began (-1 for none),
+// on the host's clock: the machine's clock leaves them out. The audio thread
+// reads them too.
+std::atomic<std::int64_t> pausado_us{0};
+std::atomic<std::int64_t> pausa_desde_us{-1};
 
 }  // namespace
 
@@ -24,19 +37,132 @@ std::int64_t reloj_us() {
     return std::int64_t(d / frecuencia * 1'000'000 + d % frecuencia * 1'000'000 / frecuencia);
 }
 
-AnfitrionSdl::AnfitrionSdl(std::string& error, std::filesystem::path carpeta)
-    : carpeta_(std::move(carpeta)), ventana_((reloj_us(), error)) {
+std::int64_t reloj_partida_us() {
+    const std::int64_t desde = pausa_desde_us.load();
+    return (desde >= 0 ? desde : reloj_us()) - pausado_us.load();
+}
+
+AnfitrionSdl::AnfitrionSdl(std::string& error, std::filesystem::path carpeta,
+                           AjustesVentana ajustes)
+    : carpeta_(std::move(carpeta)),
+      ventana_((reloj_us(), error), ajustes.efectivos),
+      ajustes_(std::move(ajustes)) {
     if (!ventana_.sdl()) return;
+    SDL_GetWindowSize(ventana_.sdl(), &tamano_.x, &tamano_.y);
     SDL_StartTextInput();
-    audio_ = std::make_unique<AudioSdl>(&reloj_us);
+    audio_ = std::make_unique<AudioSdl>(&reloj_partida_us);
+    cambiar_volumen(0, false);
 }
 
 AnfitrionSdl::~AnfitrionSdl() {
+    guardar_ajustes_pendientes();
     audio_.reset();
 }
 
+// ---- the player's settings ------------------------------------------------------
+
+void AnfitrionSdl::guardar_ajustes_pendientes() {
+    if (!guardar_ || !ajustes_.ruta) return;
+    guardar_ = false;
+    std::string error;
+    if (!guardar_ajustes(*ajustes_.ruta, ajustes_.archivo, error) && !error_guardando_) {
+        std::fprintf(stderr, "quimpo: no se pueden guardar los ajustes en %s: %s\n",
+                     ajustes_.ruta->c_str(), error.c_str());
+        error_guardando_ = true;  // said once
+    }
+}
+
+std::int64_t AnfitrionSdl::tareas() {
+    const std::int64_t ahora = reloj_us();
+    std::int64_t proxima = sin_plazo;
+    if (!aviso_.empty()) {
+        if (ahora >= aviso_hasta_us_) {
+            aviso_.clear();
+            poner_rotulos();
+        } else {
+            proxima = aviso_hasta_us_;
+        }
+    }
+    if (guardar_) {
+        if (ahora >= guardar_en_us_)
+            guardar_ajustes_pendientes();
+        else
+            proxima = std::min(proxima, guardar_en_us_);
+    }
+    return proxima;
+}
+
+void AnfitrionSdl::poner_rotulos() {
+    ventana_.rotulos(pausa_ != Pausa::no ? "PAUSA" : "", aviso_);
+}
+
+void AnfitrionSdl::cambiar_volumen(int paso, bool silenciar) {
+    Ajustes& a = ajustes_.efectivos;
+    const Ajustes antes = a;
+    if (silenciar) a.silencio = !a.silencio;
+    a.volumen = std::clamp(a.volumen + paso, 0, 100);
+    if (paso != 0) a.silencio = false;  // a volume key unmutes
+    if (audio_) audio_->volumen(a.silencio ? 0 : a.volumen);
+    if (a == antes && paso == 0 && !silenciar) return;  // the start
+    aviso_ = a.silencio ? "SIN SONIDO" : "VOLUMEN " + std::to_string(a.volumen) + " %";
+    aviso_hasta_us_ = reloj_us() + aviso_us;
+    poner_rotulos();
+    if (a.volumen != antes.volumen || a.silencio != antes.silencio) {
+        ajustes_.archivo.volumen = a.volumen;
+        ajustes_.archivo.silencio = a.silencio;
+        guardar_ = true;
+        guardar_en_us_ = reloj_us() + guardar_tras_us;
+    }
+}
+
+// ---- the pause ----------------------------------------------------------------------
+
+void AnfitrionSdl::pausar(Pausa por) {
+    if (pausa_ != Pausa::no) return;
+    pausa_ = por;
+    // The machine's time stands still from here; its last sound may be
+    // stamped a little ahead of the clock.
+    pausa_en_us_ = std::max(reloj_partida_us(), ultimo_altavoz_us_);
+    pausa_desde_us.store(reloj_us());
+    if (audio_) audio_->pausa(pausa_en_us_);
+    poner_rotulos();
+}
+
+void AnfitrionSdl::reanudar(ColaEventos& cola) {
+    if (pausa_ == Pausa::no) return;
+    const std::int64_t hueco = reloj_us() - pausa_desde_us.load();
+    pausado_us.fetch_add(hueco);
+    pausa_desde_us.store(-1);
+    pausa_ = Pausa::no;
+    if (audio_) audio_->reanudacion(pausa_en_us_, hueco);
+    entrada_.tras_pausa(cola, reloj_partida_us());
+    poner_rotulos();
+}
+
+void AnfitrionSdl::mientras_pausa(ColaEventos& cola) {
+    while (pausa_ != Pausa::no && !cola.cierre_pedido()) {
+        const std::int64_t proxima = tareas();
+        const std::int64_t falta_ms =
+            proxima == sin_plazo ? 100
+                                 : std::clamp<std::int64_t>((proxima - reloj_us()) / 1000, 1, 100);
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, int(falta_ms))) atender(e, cola);
+        if (senal_recibida()) cola.pedir_cierre();
+    }
+}
+
+// ---- events --------------------------------------------------------------------------
+
 void AnfitrionSdl::atender(const SDL_Event& e, ColaEventos& cola) {
-    switch (entrada_.traducir(e, cola, reloj_us())) {
+    // Paused, the machine takes no input: keys go nowhere (the window's own
+    // still work), the pointer is read again when the pause ends.
+    ColaEventos ninguna;
+    const bool en_pausa = pausa_ != Pausa::no;
+    if (en_pausa && (e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN ||
+                     e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEWHEEL))
+        return;
+    const bool teclas = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT;
+    switch (entrada_.traducir(e, en_pausa && teclas ? ninguna : cola, reloj_partida_us())) {
         case Orden::nada:
             break;
         case Orden::cerrar:
@@ -47,12 +173,52 @@ void AnfitrionSdl::atender(const SDL_Event& e, ColaEventos& cola) {
             break;
         case Orden::pantalla_completa:
             ventana_.pantalla_completa();
+            ajustes_.efectivos.pantalla_completa = ajustes_.archivo.pantalla_completa =
+                ventana_.completa();
+            guardar_ = true;
+            guardar_en_us_ = reloj_us();
             break;
-        case Orden::repintar:
+        case Orden::repintar: {
             ventana_.repintar();
+            SDL_Point t{};
+            SDL_GetWindowSize(ventana_.sdl(), &t.x, &t.y);
+            const Uint32 banderas = SDL_GetWindowFlags(ventana_.sdl());
+            // The size the player gave the window, not full screen's nor a
+            // maximised one.
+            if (!(banderas & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED)) &&
+                (t.x != tamano_.x || t.y != tamano_.y)) {
+                tamano_ = t;
+                ajustes_.archivo.ancho_ventana = t.x;
+                ajustes_.archivo.alto_ventana = t.y;
+                guardar_ = true;
+                guardar_en_us_ = reloj_us() + guardar_tras_us;
+            }
             break;
+        }
         case Orden::reenviar:
             ventana_.reenviar();
+            break;
+        case Orden::pausa:
+            if (en_pausa)
+                reanudar(cola);
+            else
+                pausar(Pausa::tecla);
+            break;
+        case Orden::foco_perdido:
+            if (ajustes_.efectivos.pausa_sin_foco) pausar(Pausa::foco);
+            break;
+        case Orden::foco_ganado:
+            ventana_.reenviar();
+            if (pausa_ == Pausa::foco) reanudar(cola);
+            break;
+        case Orden::bajar_volumen:
+            cambiar_volumen(-Ajustes::paso_volumen, false);
+            break;
+        case Orden::subir_volumen:
+            cambiar_volumen(Ajustes::paso_volumen, false);
+            break;
+        case Orden::silenciar:
+            cambiar_volumen(0, true);
             break;
     }
 }
@@ -66,25 +232,33 @@ void AnfitrionSdl::bombear(ColaEventos& cola, bool siempre) {
         ultimo_bombeo_us_ = ahora;
         SDL_Event e;
         while (SDL_PollEvent(&e)) atender(e, cola);
-        entrada_.recolocar(cola, ahora);
+        mientras_pausa(cola);
+        entrada_.recolocar(cola, reloj_partida_us());
         ventana_.cursor_del_sistema(entrada_.sobre_la_imagen());
+        tareas();
     }
     if (senal_recibida()) cola.pedir_cierre();
 }
 
 void AnfitrionSdl::esperar_evento(ColaEventos& cola, std::int64_t hasta_us, bool exacto) {
-    const std::int64_t falta = hasta_us - reloj_us();
+    // The host's own next task counts too (it is on the host's clock, which
+    // runs as the machine's outside a pause).
+    const std::int64_t tarea = tareas();
+    if (tarea != sin_plazo) hasta_us = std::min(hasta_us, tarea - reloj_us() + reloj_partida_us());
+    const std::int64_t falta = hasta_us - reloj_partida_us();
     if (!exacto && falta > 0) {
         // Waiting for input, a frame (the cursor's blink) may come up to a
         // millisecond late: one wake-up, not two.
         SDL_Event e;
         const int ms = int(std::min<std::int64_t>((falta + 999) / 1000, 1000));
         if (SDL_WaitEventTimeout(&e, ms)) atender(e, cola);
+        mientras_pausa(cola);
     } else if (falta >= 2000) {
         // Whole milliseconds with the window's events, the rest below.
         SDL_Event e;
         const int ms = int(std::min<std::int64_t>(falta / 1000 - 1, 1000));
         if (SDL_WaitEventTimeout(&e, ms)) atender(e, cola);
+        mientras_pausa(cola);
     } else if (falta > 0) {
         std::this_thread::sleep_for(std::chrono::microseconds(falta));
     }
@@ -96,9 +270,9 @@ void AnfitrionSdl::dormir_hasta(ColaEventos& cola, std::int64_t hasta_us) {
     // the display's connection meanwhile, and the machine takes them at its
     // next sync point anyway. A long one waits on the window's events, so
     // that a close is answered at once.
-    if (hasta_us - reloj_us() < sueno_corto_us) {
+    if (hasta_us - reloj_partida_us() < sueno_corto_us) {
         bombear(cola, false);
-        const std::int64_t falta = hasta_us - reloj_us();
+        const std::int64_t falta = hasta_us - reloj_partida_us();
         if (falta > 0 && !cola.cierre_pedido()) {
             std::this_thread::sleep_for(std::chrono::microseconds(falta));
             bombear(cola, false);
@@ -107,19 +281,19 @@ void AnfitrionSdl::dormir_hasta(ColaEventos& cola, std::int64_t hasta_us) {
     }
     for (;;) {
         bombear(cola, false);
-        if (reloj_us() >= hasta_us || cola.cierre_pedido()) return;
+        if (reloj_partida_us() >= hasta_us || cola.cierre_pedido()) return;
         esperar_evento(cola, hasta_us, true);
     }
 }
 
 void AnfitrionSdl::esperar_entrada(ColaEventos& cola, std::int64_t hasta_us) {
-    if (hasta_us <= reloj_us()) {
+    if (hasta_us <= reloj_partida_us()) {
         bombear(cola, false);
         return;
     }
     for (;;) {
         bombear(cola, true);
-        if (!cola.vacia() || cola.cierre_pedido() || reloj_us() >= hasta_us) return;
+        if (!cola.vacia() || cola.cierre_pedido() || reloj_partida_us() >= hasta_us) return;
         esperar_evento(cola, hasta_us, false);
     }
 }
@@ -130,6 +304,7 @@ void AnfitrionSdl::presentar(const Cuadro& c) {
 }
 
 void AnfitrionSdl::altavoz(std::int64_t t_us, double hz) {
+    ultimo_altavoz_us_ = t_us;
     if (audio_) audio_->cambio(t_us, hz);
 }
 

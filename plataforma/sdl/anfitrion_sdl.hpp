@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "plataforma/anfitrion.hpp"
@@ -19,19 +20,29 @@ namespace plataforma::sdl {
 
 // The host's monotonic clock: microseconds since the first call. Any thread.
 std::int64_t reloj_us();
+// The clock the machine follows: the host's, less the time spent paused (it
+// stands still during a pause). Any thread.
+std::int64_t reloj_partida_us();
+
+// The player's settings as the window starts with them, and where they last.
+struct AjustesVentana {
+    Ajustes efectivos;                          // the file's, with the command line over them
+    Ajustes archivo;                            // the file's own, written back with the changes
+    std::optional<std::filesystem::path> ruta;  // none: nothing is kept
+};
 
 class AnfitrionSdl final : public Anfitrion {
   public:
     // SDL's video must be up. On failure `error` says why and the host is not
     // usable (ventana() is null). F12 screenshots go into `carpeta`.
-    AnfitrionSdl(std::string& error, std::filesystem::path carpeta);
+    AnfitrionSdl(std::string& error, std::filesystem::path carpeta, AjustesVentana ajustes);
     ~AnfitrionSdl() override;
     AnfitrionSdl(const AnfitrionSdl&) = delete;
     AnfitrionSdl& operator=(const AnfitrionSdl&) = delete;
 
     SDL_Window* ventana() const { return ventana_.sdl(); }
 
-    std::int64_t ahora_us() override { return reloj_us(); }
+    std::int64_t ahora_us() override { return reloj_partida_us(); }
     void dormir_hasta(ColaEventos& cola, std::int64_t hasta_us) override;
     void esperar_entrada(ColaEventos& cola, std::int64_t hasta_us) override;
     void presentar(const Cuadro& c) override;
@@ -46,11 +57,34 @@ class AnfitrionSdl final : public Anfitrion {
     // wake-up.
     void esperar_evento(ColaEventos& cola, std::int64_t hasta_us, bool exacto);
 
+    // The pause: the machine is held inside the host's call until it ends.
+    enum class Pausa { no, tecla, foco };
+    void pausar(Pausa por);
+    void reanudar(ColaEventos& cola);
+    void mientras_pausa(ColaEventos& cola);
+    // The volume keys; the label that shows them for a moment.
+    void cambiar_volumen(int paso, bool silenciar);
+    void poner_rotulos();
+    // What the host does on its own time: a label that expires, settings to
+    // write. Returns when it next wants to (the host's clock).
+    std::int64_t tareas();
+    void guardar_ajustes_pendientes();
+
     std::filesystem::path carpeta_;
     Ventana ventana_;
     Entrada entrada_{ventana_};
     std::unique_ptr<AudioSdl> audio_;
     std::int64_t ultimo_bombeo_us_ = -1'000'000;
+    AjustesVentana ajustes_;
+    Pausa pausa_ = Pausa::no;
+    std::int64_t pausa_en_us_ = 0;        // the machine's time when the pause began
+    std::int64_t ultimo_altavoz_us_ = 0;  // the stamp of the last speaker change
+    std::int64_t aviso_hasta_us_ = 0;     // the volume's label shows until then
+    std::string aviso_;
+    bool guardar_ = false;            // a setting changed: write the file ...
+    std::int64_t guardar_en_us_ = 0;  // ... from then on
+    bool error_guardando_ = false;
+    SDL_Point tamano_{};  // the window's size, out of full screen
 };
 
 }  // namespace plataforma::sdl

@@ -150,10 +150,21 @@ void AudioSdl::cerrar() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void AudioSdl::pausa(std::int64_t t_us) {
+    if (abierto()) sintetizador_.pausa(t_us);
+}
+
+void AudioSdl::reanudacion(std::int64_t t_us, std::int64_t hueco_us) {
+    if (abierto()) sintetizador_.reanudacion(t_us, hueco_us);
+}
+
 void SDLCALL AudioSdl::llamada(void* datos, Uint8* flujo, int bytes) {
     auto* yo = static_cast<AudioSdl*>(datos);
     auto* muestras = reinterpret_cast<std::int16_t*>(flujo);
-    yo->sintetizador_.generar({muestras, std::size_t(bytes) / sizeof(std::int16_t)}, yo->reloj_());
+    const std::size_t n = std::size_t(bytes) / sizeof(std::int16_t);
+    yo->sintetizador_.generar({muestras, n}, yo->reloj_());
+    if (const int v = yo->volumen_.load(); v != 100)
+        for (std::size_t i = 0; i < n; ++i) muestras[i] = std::int16_t(muestras[i] * v / 100);
 }
 
 }  // namespace plataforma::sdl

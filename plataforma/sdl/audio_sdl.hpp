@@ -15,6 +15,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -42,6 +43,12 @@ class AudioSdl {
     // Whether the device is open now, or still being closed (for tests).
     bool abierto();
     void cambio(std::int64_t t_us, double hz);
+    // The machine stopped at `t_us` (a pause), and went on after `hueco_us`.
+    void pausa(std::int64_t t_us);
+    void reanudacion(std::int64_t t_us, std::int64_t hueco_us);
+    // How loud the stream plays, in percent (0 for mute). The game's sound
+    // and timing are the same at any volume.
+    void volumen(int por_ciento) { volumen_.store(por_ciento); }
 
   private:
     enum class Estado { probando, activo, inactivo };
@@ -65,6 +72,7 @@ class AudioSdl {
     bool fin_ = false;
     SDL_AudioDeviceID dispositivo_ = 0;  // the device thread's
     std::thread hilo_;
+    std::atomic<int> volumen_{100};
 };
 
 }  // namespace plataforma::sdl

@@ -38,10 +38,6 @@ std::optional<Especial> especial_de(SDL_Keycode k) {
         case SDLK_F4: return Especial::f4;
         case SDLK_F5: return Especial::f5;
         case SDLK_F6: return Especial::f6;
-        case SDLK_F7: return Especial::f7;
-        case SDLK_F8: return Especial::f8;
-        case SDLK_F9: return Especial::f9;
-        case SDLK_F10: return Especial::f10;
         case SDLK_F11: return Especial::f11;
         case SDLK_UP: return Especial::arriba;
         case SDLK_DOWN: return Especial::abajo;
@@ -93,6 +89,12 @@ Orden Entrada::traducir(const SDL_Event& e, ColaEventos& cola, std::int64_t t) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     recolocar(cola, t);
                     return Orden::repintar;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    return Orden::foco_perdido;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                case SDL_WINDOWEVENT_RESTORED:
+                    return Orden::foco_ganado;
                 default:
                     return Orden::reenviar;  // exposed, shown, restored ...
             }
@@ -102,6 +104,29 @@ Orden Entrada::traducir(const SDL_Event& e, ColaEventos& cola, std::int64_t t) {
             if (k.sym == SDLK_F12) return e.key.repeat ? Orden::nada : Orden::captura;
             if ((k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT))
                 return e.key.repeat ? Orden::nada : Orden::pantalla_completa;
+            if (e.key.repeat && (k.sym == SDLK_PAUSE || k.sym == SDLK_F10 || k.sym == SDLK_F9))
+                return Orden::nada;
+            switch (k.sym) {
+                case SDLK_PAUSE:
+                case SDLK_F10:
+                    return Orden::pausa;
+                case SDLK_F7:
+                    return Orden::bajar_volumen;
+                case SDLK_F8:
+                    return Orden::subir_volumen;
+                case SDLK_F9:
+                    return Orden::silenciar;
+                default:
+                    break;
+            }
+            // Ctrl and a letter are the codes 1 to 26, as on DOS (Ctrl+C
+            // too: the game reads it as a key). The text of such a key is
+            // not sent by the window.
+            if ((k.mod & KMOD_CTRL) && !(k.mod & (KMOD_ALT | KMOD_GUI)) && k.sym >= SDLK_a &&
+                k.sym <= SDLK_z) {
+                cola.poner(Evento::de_caracter(char32_t(k.sym - SDLK_a + 1), t));
+                return Orden::nada;
+            }
             if (auto especial = especial_de(k.sym)) cola.poner(Evento::de_especial(*especial, t));
             return Orden::nada;
         }
@@ -118,7 +143,11 @@ Orden Entrada::traducir(const SDL_Event& e, ColaEventos& cola, std::int64_t t) {
         case SDL_MOUSEBUTTONUP: {
             mover(e.button.x, e.button.y, cola, t);
             const int b = boton_de(e.button.button);
-            if (b >= 0) cola.poner(Evento::pulsado(b, e.type == SDL_MOUSEBUTTONDOWN, t));
+            if (b >= 0) {
+                const bool abajo = e.type == SDL_MOUSEBUTTONDOWN;
+                cola.poner(Evento::pulsado(b, abajo, t));
+                abajo_ = abajo ? abajo_ | 1u << b : abajo_ & ~(1u << b);
+            }
             return Orden::nada;
         }
         default:
@@ -166,6 +195,26 @@ void Entrada::en_modo(int& x, int& y) const {
     };
     x = mapear(vx, r.x, std::max(r.w, 1), Video::ancho);
     y = mapear(vy, r.y, std::max(r.h, 1), alto);
+}
+
+void Entrada::tras_pausa(ColaEventos& cola, std::int64_t t) {
+    int vx = 0, vy = 0;
+    const Uint32 botones = SDL_GetMouseState(&vx, &vy);
+    if (SDL_GetMouseFocus() == ventana_.sdl()) {
+        visto_ = true;
+        fuera_ = false;
+        vx_ = vx;
+        vy_ = vy;
+    }
+    recolocar(cola, t);
+    const bool ahora[3] = {(botones & SDL_BUTTON_LMASK) != 0, (botones & SDL_BUTTON_RMASK) != 0,
+                           (botones & SDL_BUTTON_MMASK) != 0};
+    for (int b = 0; b < 3; ++b) {
+        const bool antes = (abajo_ >> b) & 1u;
+        if (antes == ahora[b]) continue;
+        cola.poner(Evento::pulsado(b, ahora[b], t));
+        abajo_ ^= 1u << b;
+    }
 }
 
 bool Entrada::sobre_la_imagen() const {

@@ -16,7 +16,20 @@ namespace plataforma::sdl {
 class Ventana;
 
 // What an event asks of the window itself, beyond the machine's input.
-enum class Orden { nada, cerrar, captura, pantalla_completa, repintar, reenviar };
+enum class Orden {
+    nada,
+    cerrar,
+    captura,
+    pantalla_completa,
+    repintar,
+    reenviar,
+    pausa,         // Pause or F10
+    foco_perdido,  // the window lost the keyboard or was minimised
+    foco_ganado,   // ... and came back
+    bajar_volumen,
+    subir_volumen,
+    silenciar,
+};
 
 class Entrada {
   public:
@@ -29,6 +42,9 @@ class Entrada {
     void recolocar(ColaEventos& cola, std::int64_t t_us);
     // The pointer is over the picture (the system's arrow then may hide).
     bool sobre_la_imagen() const;
+    // After a pause, in which the pointer's events went nowhere: the pointer
+    // and the buttons as they are now.
+    void tras_pausa(ColaEventos& cola, std::int64_t t_us);
 
   private:
     void mover(int vx, int vy, ColaEventos& cola, std::int64_t t_us);
@@ -43,6 +59,7 @@ class Entrada {
     int vx_ = 0, vy_ = 0;            // where it was last seen in the window
     bool enviado_ = false;           // a position went up ...
     int x_ = 0, y_ = 0;              // ... this one
+    unsigned abajo_ = 0;             // the buttons that went up as down (bit 0 left)
 };
 
 }  // namespace plataforma::sdl

@@ -4,14 +4,26 @@
 #include <cstring>
 #include <exception>
 
+#include "plataforma/ajustes.hpp"
 #include "plataforma/maquina.hpp"
+#include "plataforma/opciones_programa.hpp"
 #include "plataforma/sdl/anfitrion_sdl.hpp"
 #include "plataforma/sdl/arranque.hpp"
 #include "plataforma/sdl/senales.hpp"
 
 namespace plataforma::sdl {
 
-int arrancar(int, char**, int (*programa)()) {
+int arrancar(int argc, char** argv, int (*programa)()) {
+    // The command line first: --help, --version and a mistake open nothing.
+    const Analisis analisis = analizar_opciones(argc, argv);
+    if (const auto estado = atender(analisis, stdout, stderr)) return *estado;
+    const OpcionesPrograma& pedidas = analisis.opciones;
+    AjustesVentana ajustes;
+    ajustes.ruta = ruta_ajustes();
+    if (ajustes.ruta) ajustes.archivo = cargar_ajustes(*ajustes.ruta, stderr);
+    ajustes.efectivos = ajustes.archivo;
+    aplicar(pedidas, ajustes.efectivos);
+
     // Ctrl+C and SIGTERM are handled here (they close the window like its close
     // button), not by SDL.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -45,11 +57,11 @@ int arrancar(int, char**, int (*programa)()) {
         Senales senales;
         std::string error;
         Opciones opciones;
-        AnfitrionSdl anfitrion(error, opciones.carpeta);
+        AnfitrionSdl anfitrion(error, opciones.carpeta, std::move(ajustes));
         if (!anfitrion.ventana()) {
             std::fprintf(stderr, "quimpo: cannot open the window: %s\n", error.c_str());
         } else {
-            opciones.velocidad = velocidad_del_entorno();
+            opciones.velocidad = pedidas.velocidad.value_or(velocidad_del_entorno());
             Maquina m(anfitrion, opciones);
             estado = ejecutar(m, programa);
         }

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "plataforma/consola.hpp"
+#include "plataforma/cp437.hpp"
+#include "plataforma/fuente_vga.hpp"
 #include "plataforma/sdl/ventana_sdl.hpp"
 
 namespace plataforma::sdl {
@@ -88,6 +90,42 @@ void Ventana::pintar_zona(const Zona& z) {
     }
 }
 
+void Ventana::pintar_rotulos(SDL_Surface* s, std::vector<SDL_Rect>& rects) const {
+    // The VGA's own letters, white on the palette's blue in a white frame,
+    // enlarged with the picture.
+    const int k = std::max(1, imagen_.h / 480) * 2;
+    auto rotulo = [&](const std::string& texto, bool centrado) {
+        if (texto.empty()) return;
+        const std::string bytes = cp437::de_utf8(texto);
+        const int margen = 4 * k;
+        const int w = int(bytes.size()) * 8 * k + 2 * margen, h = 16 * k + 2 * margen;
+        SDL_Rect r{imagen_.x + (imagen_.w - w) / 2, imagen_.y + (imagen_.h - h) / 2, w, h};
+        if (!centrado) {
+            r.x = imagen_.x + imagen_.w - w - margen;
+            r.y = imagen_.y + margen;
+        }
+        const SDL_Rect superficie{0, 0, s->w, s->h};
+        SDL_Rect visible{};
+        if (!SDL_IntersectRect(&r, &superficie, &visible)) return;
+        SDL_FillRect(s, &r, SDL_MapRGB(s->format, 255, 255, 255));
+        SDL_Rect fondo{r.x + k / 2, r.y + k / 2, r.w - k, r.h - k};
+        SDL_FillRect(s, &fondo, SDL_MapRGB(s->format, 0, 0, 0xAA));
+        const std::uint32_t blanco = SDL_MapRGB(s->format, 255, 255, 255);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const Glifo& g = glifo_vga(std::uint8_t(bytes[i]));
+            for (int gy = 0; gy < 16; ++gy)
+                for (int gx = 0; gx < 8; ++gx) {
+                    if (!(g[std::size_t(gy)] & (0x80 >> gx))) continue;
+                    SDL_Rect p{r.x + margen + (int(i) * 8 + gx) * k, r.y + margen + gy * k, k, k};
+                    SDL_FillRect(s, &p, blanco);  // clipped to the surface
+                }
+        }
+        rects.push_back(visible);
+    };
+    rotulo(rotulo_centro_, true);
+    rotulo(rotulo_esquina_, false);
+}
+
 void Ventana::pintar(bool todo, bool capas_cambiadas, const Cuadro& antes) {
     SDL_Surface* s = lienzo();
     if (!s || s->format->BytesPerPixel != 4) return;
@@ -96,7 +134,7 @@ void Ventana::pintar(bool todo, bool capas_cambiadas, const Cuadro& antes) {
     const int alto = c.alto;
     std::vector<Zona> zonas;
     if (todo) {
-        imagen_ = rectangulo_imagen(s->w, s->h);
+        imagen_ = rectangulo_imagen(s->w, s->h, escala_);
         columnas_.resize(Video::ancho + 1);
         filas_.resize(std::size_t(alto) + 1);
         for (int i = 0; i <= Video::ancho; ++i)
@@ -141,6 +179,7 @@ void Ventana::pintar(bool todo, bool capas_cambiadas, const Cuadro& antes) {
                          filas_[std::size_t(z.y1)] - filas_[std::size_t(z.y0)]};
         if (r.w > 0 && r.h > 0) rects.push_back(r);
     }
+    pintar_rotulos(s, rects);
     if (s == sombra_) {
         SDL_Surface* w = SDL_GetWindowSurface(ventana_);
         if (todo) {

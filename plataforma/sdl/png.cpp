@@ -54,10 +54,15 @@ ImagenRgb imagen_de(const Video& v) {
     return img;
 }
 
-bool guardar_png(const std::filesystem::path& archivo, const ImagenRgb& imagen) {
+namespace {
+
+// Writes an 8-bit RGB image, or RGBA when `alfa` holds one byte a pixel.
+bool escribir_png(const std::filesystem::path& archivo, const ImagenRgb& imagen,
+                  const std::vector<std::uint8_t>* alfa) {
     if (imagen.ancho <= 0 || imagen.alto <= 0) return false;
+    const std::size_t canales = alfa ? 4 : 3;
     std::vector<std::uint8_t> crudo;
-    crudo.reserve(std::size_t(imagen.alto) * (1 + 3 * std::size_t(imagen.ancho)));
+    crudo.reserve(std::size_t(imagen.alto) * (1 + canales * std::size_t(imagen.ancho)));
     for (int y = 0; y < imagen.alto; ++y) {
         crudo.push_back(0);  // no filter
         for (int x = 0; x < imagen.ancho; ++x) {
@@ -65,6 +70,7 @@ bool guardar_png(const std::filesystem::path& archivo, const ImagenRgb& imagen) 
             crudo.push_back(std::uint8_t(c >> 16));
             crudo.push_back(std::uint8_t(c >> 8));
             crudo.push_back(std::uint8_t(c));
+            if (alfa) crudo.push_back((*alfa)[std::size_t(y) * imagen.ancho + x]);
         }
     }
     uLongf largo = compressBound(uLong(crudo.size()));
@@ -76,8 +82,8 @@ bool guardar_png(const std::filesystem::path& archivo, const ImagenRgb& imagen) 
     std::vector<std::uint8_t> cabecera;
     poner32(cabecera, std::uint32_t(imagen.ancho));
     poner32(cabecera, std::uint32_t(imagen.alto));
-    cabecera.insert(cabecera.end(),
-                    {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, filters, no interlace
+    // 8 bits, RGB or RGBA, deflate, filters, no interlace
+    cabecera.insert(cabecera.end(), {8, std::uint8_t(alfa ? 6 : 2), 0, 0, 0});
     std::vector<std::uint8_t> png(firma.begin(), firma.end());
     trozo(png, "IHDR", cabecera);
     trozo(png, "IDAT", comprimido);
@@ -85,6 +91,18 @@ bool guardar_png(const std::filesystem::path& archivo, const ImagenRgb& imagen) 
     std::ofstream f(archivo, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     return bool(f.flush());
+}
+
+}  // namespace
+
+bool guardar_png(const std::filesystem::path& archivo, const ImagenRgb& imagen) {
+    return escribir_png(archivo, imagen, nullptr);
+}
+
+bool guardar_png(const std::filesystem::path& archivo, const ImagenRgb& imagen,
+                 const std::vector<std::uint8_t>& alfa) {
+    if (alfa.size() != imagen.pixeles.size()) return false;
+    return escribir_png(archivo, imagen, &alfa);
 }
 
 std::optional<ImagenRgb> leer_png(const std::filesystem::path& archivo) {

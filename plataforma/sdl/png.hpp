@@ -20,6 +20,10 @@ struct ImagenRgb {
 // The screen's content exactly: its pixels in the palette's colours.
 ImagenRgb imagen_de(const Video& v);
 bool guardar_png(const std::filesystem::path& archivo, const ImagenRgb& imagen);
+// With an alpha channel: `alfa` holds one opacity (0 transparent .. 255) a
+// pixel, row by row.
+bool guardar_png(const std::filesystem::path& archivo, const ImagenRgb& imagen,
+                 const std::vector<std::uint8_t>& alfa);
 std::optional<ImagenRgb> leer_png(const std::filesystem::path& archivo);
 
 }  // namespace plataforma

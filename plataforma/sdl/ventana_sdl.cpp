@@ -39,21 +39,45 @@ SDL_Rect rectangulo_imagen(int w, int h) {
     return r;
 }
 
-Ventana::Ventana(std::string& error) {
+SDL_Rect rectangulo_imagen(int w, int h, const Escala& e) {
+    if (e.modo != Escala::Modo::ajustada) {
+        const int k = std::min(w / Video::ancho, h / alto_vga);
+        if (k >= 1)
+            return {(w - k * Video::ancho) / 2, (h - k * alto_vga) / 2, k * Video::ancho,
+                    k * alto_vga};
+    }
+    return rectangulo_imagen(w, h);
+}
+
+SDL_Point tamano_inicial(const Ajustes& a, const SDL_Rect* util) {
+    if (a.escala.modo == Escala::Modo::veces)
+        return {a.escala.veces * Video::ancho, a.escala.veces * alto_vga};
+    if (a.ancho_ventana > 0 && a.alto_ventana > 0) return {a.ancho_ventana, a.alto_ventana};
+    if (!util || (util->w >= 2 * Video::ancho && util->h >= 2 * alto_vga))
+        return {2 * Video::ancho, 2 * alto_vga};
+    const int w = util->w * 9 / 10, h = util->h * 9 / 10;
+    if (a.escala.modo == Escala::Modo::entera) {
+        const int k = std::max(1, std::min(w / Video::ancho, h / alto_vga));
+        return {k * Video::ancho, k * alto_vga};
+    }
+    const SDL_Rect r = rectangulo_imagen(std::max(w, Video::ancho / 2), std::max(h, alto_vga / 2));
+    return {r.w, r.h};
+}
+
+Ventana::Ventana(std::string& error, const Ajustes& a) : escala_(a.escala) {
     // On X11 the window's pixels go straight to the server (shared memory),
     // without a 3D driver: only what changed is sent, and the blinking cursor
     // costs next to nothing.
     if (const char* v = SDL_GetCurrentVideoDriver(); v && std::strcmp(v, "x11") == 0)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
-    // Twice the VGA's size when the desktop has room for it.
-    int escala = 2;
     SDL_Rect util{};
-    if (SDL_GetDisplayUsableBounds(0, &util) == 0 &&
-        (util.w < 2 * Video::ancho || util.h < 2 * alto_vga))
-        escala = 1;
-    ventana_ = SDL_CreateWindow("TIROMETRO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                escala * Video::ancho, escala * alto_vga, SDL_WINDOW_RESIZABLE);
+    const bool hay_util = SDL_GetDisplayUsableBounds(0, &util) == 0;
+    const SDL_Point t = tamano_inicial(a, hay_util ? &util : nullptr);
+    Uint32 banderas = SDL_WINDOW_RESIZABLE;
+    if (a.pantalla_completa) banderas |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    ventana_ = SDL_CreateWindow("TIROMETRO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, t.x,
+                                t.y, banderas);
     if (!ventana_) {
         error = SDL_GetError();
         return;
@@ -96,7 +120,18 @@ Ventana::~Ventana() {
 SDL_Rect Ventana::imagen() const {
     int w = 1, h = 1;
     SDL_GetWindowSize(ventana_, &w, &h);
-    return rectangulo_imagen(std::max(w, 1), std::max(h, 1));
+    return rectangulo_imagen(std::max(w, 1), std::max(h, 1), escala_);
+}
+
+bool Ventana::completa() const {
+    return (SDL_GetWindowFlags(ventana_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void Ventana::rotulos(const std::string& centro, const std::string& esquina) {
+    if (centro == rotulo_centro_ && esquina == rotulo_esquina_) return;
+    rotulo_centro_ = centro;
+    rotulo_esquina_ = esquina;
+    repintar();  // what a label leaves is the picture again
 }
 
 void Ventana::pantalla_completa() {

@@ -10,17 +10,27 @@
 #include <string>
 #include <vector>
 
+#include "plataforma/ajustes.hpp"
 #include "plataforma/cuadro.hpp"
 
 namespace plataforma::sdl {
 
 // Where a 4:3 picture lies, centred with black bars, in an area of w x h.
 SDL_Rect rectangulo_imagen(int w, int h);
+// ... with the scale's rule: whole multiples of 640 x 480 only, unless the
+// area is smaller than the screen, or the largest fit.
+SDL_Rect rectangulo_imagen(int w, int h, const Escala& e);
+// The window's size at start: N times the screen for a scale of N; else the
+// size kept in the settings; else twice the screen when the desktop `util`
+// has room for it, or the largest whole multiple (entera) or 4:3 fit
+// (ajustada) in nine tenths of it.
+SDL_Point tamano_inicial(const Ajustes& a, const SDL_Rect* util);
 
 class Ventana {
   public:
     // SDL's video must be up. On failure `error` says why and sdl() is null.
-    explicit Ventana(std::string& error);
+    // The size, the scale and full screen come from the settings.
+    Ventana(std::string& error, const Ajustes& a);
     ~Ventana();
     Ventana(const Ventana&) = delete;
     Ventana& operator=(const Ventana&) = delete;
@@ -36,6 +46,11 @@ class Ventana {
     // The window lost its pixels (exposed, shown again): send them again.
     void reenviar();
     void pantalla_completa();
+    bool completa() const;
+    // The labels the host draws over the picture, never into the screen (an
+    // F12 screenshot has none): one in the middle (the pause), one in the top
+    // right corner (the volume). Empty for none.
+    void rotulos(const std::string& centro, const std::string& esquina);
     // Writes the last frame's screen (no cursor, no arrow) as the next free
     // quimpo-NNNN.png in `carpeta`.
     void captura(const std::filesystem::path& carpeta) const;
@@ -56,6 +71,8 @@ class Ventana {
     // Where the picture is painted: the window's own surface when it has 32
     // bits a pixel, else a 32-bit copy of it that is blitted over.
     SDL_Surface* lienzo();
+    // Draws the labels over the painted picture; their rectangles go into `rects`.
+    void pintar_rotulos(SDL_Surface* s, std::vector<SDL_Rect>& rects) const;
 
     SDL_Window* ventana_ = nullptr;
     SDL_Surface* sombra_ = nullptr;  // the 32-bit copy, for windows of another depth
@@ -66,6 +83,8 @@ class Ventana {
     SDL_Rect imagen_{};
     std::vector<int> columnas_, filas_;  // ancho + 1 and alto + 1 edges
     int cursor_sistema_ = -1;            // SDL_ShowCursor state set last
+    Escala escala_;
+    std::string rotulo_centro_, rotulo_esquina_;
 };
 
 }  // namespace plataforma::sdl

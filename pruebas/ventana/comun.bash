@@ -26,6 +26,8 @@ unset SDL_VIDEODRIVER QUIMPO_VELOCIDAD
 DATOS_JUEGO="$CONSTRUCCION/juego"
 
 CARPETA=$(mktemp -d)
+# The game's settings file, the test's own.
+export XDG_CONFIG_HOME="$CARPETA/config"
 # The folder the game runs in, where its F12 screenshots land, when it is not
 # $CARPETA (arrancar_como_jugador sets it).
 JUEGO=

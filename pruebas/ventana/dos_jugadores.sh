@@ -15,6 +15,9 @@ reg = lambda p, n: struct.pack('<h', p) + (n.encode() + b'\0').ljust(20, b'\0')
 open(sys.argv[1], 'wb').write(reg(-15, 'uno') * 10 + reg(0, 'xxxxxxxxxxxx'))
 PY
 cp "$FUENTE/datos/leeme.doc" "$CARPETA/"
+# Each window takes the focus from the other: neither may pause for it.
+mkdir -p "$XDG_CONFIG_HOME/quimpo"
+echo "pausa_sin_foco = no" >"$XDG_CONFIG_HOME/quimpo/quimpo.conf"
 
 # Starts one copy; sets PID and VENTANA_COPIA.
 arrancar_copia() {

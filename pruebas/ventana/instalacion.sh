@@ -48,10 +48,16 @@ for lado in 48 96 192; do
     [ "$(identify -format '%m %wx%h' "$icono")" = "PNG ${lado}x${lado}" ] ||
         fallo "$icono is not a ${lado}x${lado} PNG: $(identify "$icono")"
 done
-# The target face, yellow with its eyes and smile, and nothing else of the screen.
-colores=$(convert "$P/share/icons/hicolor/48x48/apps/quimpo.png" -unique-colors -depth 8 txt: |
-          grep -o '#[0-9A-F]\{6\}' | sort | tr '\n' ' ')
-[ "$colores" = "#000000 #0000AA #FFFF55 #FFFFFF " ] || fallo "the icon's colours: $colores"
+# The target face, yellow with its eyes, black pupils and smile, on a
+# transparent background, and nothing else of the screen; at every size.
+for lado in 48 96 192; do
+    icono=$P/share/icons/hicolor/${lado}x${lado}/apps/quimpo.png
+    colores=$(convert "$icono" -unique-colors -depth 8 txt: | grep -o '#[0-9A-F]\{8\}' | sort | tr '\n' ' ')
+    [ "$colores" = "#00000000 #000000FF #0000AAFF #FFFF55FF #FFFFFFFF " ] ||
+        fallo "the ${lado}x${lado} icon's colours: $colores"
+    esquinas=$(convert "$icono" -depth 8 -format '%[fx:p{0,0}.a] %[fx:p{0,h-1}.a] %[fx:p{w-1,0}.a] %[fx:p{w-1,h-1}.a]' info:)
+    [ "$esquinas" = "0 0 0 0" ] || fallo "the ${lado}x${lado} icon's corners: $esquinas"
+done
 
 # ---- the launcher, in a fresh home -------------------------------------------
 export HOME=$RAIZ/casa
@@ -122,3 +128,27 @@ cerrar
 cmp "$JUGADOR/marcador.dat" "$RAIZ/campeones.dat" || fallo "the launcher changed an existing marcador.dat"
 cmp -s "$JUGADOR/leeme.doc" "$P/share/quimpo/leeme.doc" || fallo "the launcher did not refresh leeme.doc"
 echo "ok: a second start kept the champions byte for byte and refreshed the read-me"
+
+# ---- the launcher empties the player's table, not the current folder's -------
+mkdir -p "$RAIZ/otra"
+echo "no es del juego" >"$RAIZ/otra/marcador.dat"
+(cd "$RAIZ/otra" && "$P/bin/quimpo-jugar" --vaciar-campeones </dev/null) >"$RAIZ/vaciar.log" 2>&1 ||
+    { cat "$RAIZ/vaciar.log"; fallo "quimpo-jugar --vaciar-campeones failed"; }
+[ "$(cat "$RAIZ/otra/marcador.dat")" = "no es del juego" ] ||
+    fallo "--vaciar-campeones touched the current folder's marcador.dat"
+blanco='\0\0xxxxxxxxxxxx\0\0\0\0\0\0\0\0'
+cmp -s "$JUGADOR/marcador.dat" <(printf "$blanco%.0s" $(seq 11)) ||
+    fallo "--vaciar-campeones did not empty the player's table"
+# An unknown word after it is the reset utility's mistake: nothing is emptied.
+cp "$RAIZ/campeones.dat" "$JUGADOR/marcador.dat"
+estado=0
+"$P/bin/quimpo-jugar" --vaciar-campeones --todo </dev/null >/dev/null 2>&1 || estado=$?
+[ "$estado" = 2 ] || fallo "--vaciar-campeones --todo gave status $estado, not 2"
+cmp -s "$JUGADOR/marcador.dat" "$RAIZ/campeones.dat" || fallo "a refused reset changed the table"
+echo "ok: quimpo-jugar --vaciar-campeones empties the player's table and nothing else"
+
+# ---- uninstalling, as the README says: every installed file goes ---------------
+xargs -d '\n' rm -f <"$CONSTRUCCION/install_manifest.txt"
+restos=$(find "$P" ! -type d)
+[ -z "$restos" ] || fallo "left after uninstalling: $restos"
+echo "ok: the install manifest names every installed file"

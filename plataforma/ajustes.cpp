@@ -1,0 +1,261 @@
+#include "plataforma/ajustes.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace plataforma {
+
+namespace {
+
+constexpr std::size_t avisos_max = 10;
+
+std::string_view recortar(std::string_view s) {
+    auto blanco = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+    };
+    while (!s.empty() && blanco(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blanco(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string minusculas(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return r;
+}
+
+// A value as a warning shows it back.
+std::string mostrable(std::string_view v) {
+    std::string s;
+    for (char c : v.substr(0, 40))
+        s += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+    if (v.size() > 40) s += "...";
+    return s;
+}
+
+std::optional<bool> si_no(std::string_view v) {
+    const std::string t = minusculas(v);
+    if (t == "si" || t == "sí" || t == "sÍ") return true;
+    if (t == "no") return false;
+    return std::nullopt;
+}
+std::string si_no(bool b) {
+    return b ? "si" : "no";
+}
+
+std::optional<int> entero(std::string_view v, int min, int max) {
+    if (v.empty() || v.size() > 5) return std::nullopt;
+    int n = 0;
+    for (char c : v) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    if (n < min || n > max) return std::nullopt;
+    return n;
+}
+
+struct Clave {
+    std::string_view nombre;
+    const char* comentario;  // above the line in the written file
+    const char* valores;     // what it takes, for the warnings
+    bool (*leer)(Ajustes&, std::string_view);
+    std::string (*escribir)(const Ajustes&);
+};
+
+constexpr Clave claves[] = {
+    {"pantalla_completa", "si o no: empezar a pantalla completa (Alt+Intro cambia)", "si o no",
+     [](Ajustes& a, std::string_view v) {
+         const auto b = si_no(v);
+         if (b) a.pantalla_completa = *b;
+         return b.has_value();
+     },
+     [](const Ajustes& a) { return si_no(a.pantalla_completa); }},
+    {"escala",
+     "1 a 8 (la ventana N veces 640 x 480), entera (solo escalas enteras, con\n"
+     "bordes) o ajustada (la mayor imagen 4:3 que quepa)",
+     "un número del 1 al 8, entera o ajustada",
+     [](Ajustes& a, std::string_view v) {
+         const auto e = escala_de(minusculas(v));
+         if (e) a.escala = *e;
+         return e.has_value();
+     },
+     [](const Ajustes& a) { return texto_de(a.escala); }},
+    {"medidas_ventana",
+     "ANCHOxALTO de la ventana en píxeles, o auto (según el escritorio); con\n"
+     "una escala de número manda la escala",
+     "ANCHOxALTO (de 320 a 16384) o auto",
+     [](Ajustes& a, std::string_view v) {
+         const std::string t = minusculas(v);
+         if (t == "auto") {
+             a.ancho_ventana = a.alto_ventana = 0;
+             return true;
+         }
+         const auto x = t.find('x');
+         if (x == std::string::npos) return false;
+         const auto w = entero(recortar(std::string_view(t).substr(0, x)), Ajustes::ventana_min,
+                               Ajustes::ventana_max);
+         const auto h = entero(recortar(std::string_view(t).substr(x + 1)), Ajustes::ventana_min,
+                               Ajustes::ventana_max);
+         if (!w || !h) return false;
+         a.ancho_ventana = *w;
+         a.alto_ventana = *h;
+         return true;
+     },
+     [](const Ajustes& a) {
+         if (a.ancho_ventana <= 0 || a.alto_ventana <= 0) return std::string("auto");
+         return std::to_string(a.ancho_ventana) + "x" + std::to_string(a.alto_ventana);
+     }},
+    {"pausa_sin_foco", "si o no: pausa al perder el foco o al minimizar la ventana", "si o no",
+     [](Ajustes& a, std::string_view v) {
+         const auto b = si_no(v);
+         if (b) a.pausa_sin_foco = *b;
+         return b.has_value();
+     },
+     [](const Ajustes& a) { return si_no(a.pausa_sin_foco); }},
+    {"volumen", "0 a 100 (F7 baja, F8 sube)", "un número del 0 al 100",
+     [](Ajustes& a, std::string_view v) {
+         const auto n = entero(v, 0, 100);
+         if (n) a.volumen = *n;
+         return n.has_value();
+     },
+     [](const Ajustes& a) { return std::to_string(a.volumen); }},
+    {"silencio", "si o no: sin sonido (F9 cambia)", "si o no",
+     [](Ajustes& a, std::string_view v) {
+         const auto b = si_no(v);
+         if (b) a.silencio = *b;
+         return b.has_value();
+     },
+     [](const Ajustes& a) { return si_no(a.silencio); }},
+};
+
+}  // namespace
+
+LecturaAjustes leer_ajustes(std::string_view texto, std::string_view nombre) {
+    LecturaAjustes r;
+    std::size_t omitidos = 0;
+    auto avisar = [&](int linea, const std::string& que) {
+        if (r.avisos.size() < avisos_max)
+            r.avisos.push_back(std::string(nombre) + ":" + std::to_string(linea) + ": " + que);
+        else
+            ++omitidos;
+    };
+    if (texto.starts_with("\xEF\xBB\xBF")) texto.remove_prefix(3);  // a UTF-8 mark
+    int linea = 0;
+    while (!texto.empty()) {
+        ++linea;
+        const auto fin = texto.find('\n');
+        std::string_view l = texto.substr(0, fin);
+        texto.remove_prefix(fin == std::string_view::npos ? texto.size() : fin + 1);
+        if (const auto c = l.find('#'); c != std::string_view::npos) l = l.substr(0, c);
+        l = recortar(l);
+        if (l.empty()) continue;
+        const auto igual = l.find('=');
+        if (igual == std::string_view::npos) {
+            avisar(linea, "no es una línea «clave = valor»: \"" + mostrable(l) + "\"; se ignora");
+            continue;
+        }
+        const std::string_view clave = recortar(l.substr(0, igual));
+        const std::string_view valor = recortar(l.substr(igual + 1));
+        const Clave* k = nullptr;
+        for (const Clave& c : claves)
+            if (c.nombre == clave) k = &c;
+        if (!k) {
+            avisar(linea, "clave desconocida \"" + mostrable(clave) + "\"; se ignora");
+            continue;
+        }
+        if (!k->leer(r.ajustes, valor)) {
+            // The default, not whatever an earlier line said.
+            Ajustes omision;
+            k->leer(r.ajustes, k->escribir(omision));
+            avisar(linea, "valor no válido para " + std::string(k->nombre) + ": \"" +
+                              mostrable(valor) + "\" (" + k->valores + "); se toma " +
+                              k->escribir(omision));
+        }
+    }
+    if (omitidos > 0)
+        r.avisos.push_back(std::string(nombre) + ": " + std::to_string(omitidos) +
+                           " avisos más; el archivo parece dañado");
+    return r;
+}
+
+std::string escribir_ajustes(const Ajustes& a) {
+    std::string s =
+        "# Ajustes de TIROMETRO (quimpo). El juego vuelve a escribir este archivo\n"
+        "# cuando se cambian en la ventana; las opciones de la línea de órdenes\n"
+        "# mandan sobre él. Vea quimpo(6).\n";
+    for (const Clave& k : claves) {
+        s += "\n# ";
+        for (const char* c = k.comentario; *c; ++c)
+            s += *c == '\n' ? std::string("\n# ") : std::string(1, *c);
+        s += "\n" + std::string(k.nombre) + " = " + k.escribir(a) + "\n";
+    }
+    return s;
+}
+
+std::optional<std::filesystem::path> ruta_ajustes(const char* xdg, const char* home) {
+    // Only an absolute XDG_CONFIG_HOME counts; a relative one is ignored.
+    if (xdg && *xdg == '/') return std::filesystem::path(xdg) / "quimpo" / "quimpo.conf";
+    if (home && *home) return std::filesystem::path(home) / ".config" / "quimpo" / "quimpo.conf";
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> ruta_ajustes() {
+    return ruta_ajustes(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+}
+
+Ajustes cargar_ajustes(const std::filesystem::path& ruta, std::FILE* errores) {
+    std::ifstream f(ruta, std::ios::binary);
+    if (!f) {
+        if (errno != ENOENT)
+            std::fprintf(errores, "quimpo: no se pueden leer los ajustes de %s: %s\n", ruta.c_str(),
+                         std::strerror(errno));
+        return {};
+    }
+    const std::string texto(std::istreambuf_iterator<char>(f), {});
+    LecturaAjustes r = leer_ajustes(texto, ruta.string());
+    for (const auto& a : r.avisos) std::fprintf(errores, "quimpo: %s\n", a.c_str());
+    return r.ajustes;
+}
+
+bool guardar_ajustes(const std::filesystem::path& ruta, const Ajustes& a, std::string& error) {
+    std::error_code ec;
+    std::filesystem::create_directories(ruta.parent_path(), ec);
+    if (ec) {
+        error = ec.message();
+        return false;
+    }
+    auto nuevo = ruta;
+    nuevo += "." + std::to_string(::getpid()) + ".nuevo";
+    {
+        std::ofstream f(nuevo, std::ios::binary | std::ios::trunc);
+        f << escribir_ajustes(a);
+        f.flush();
+        if (!f) {
+            error = std::strerror(errno);
+            f.close();
+            std::filesystem::remove(nuevo, ec);
+            return false;
+        }
+    }
+    std::filesystem::rename(nuevo, ruta, ec);
+    if (ec) {
+        error = ec.message();
+        std::filesystem::remove(nuevo, ec);
+        return false;
+    }
+    return true;
+}
+
+void aplicar(const OpcionesPrograma& o, Ajustes& a) {
+    if (o.pantalla_completa) a.pantalla_completa = *o.pantalla_completa;
+    if (o.escala) a.escala = *o.escala;
+}
+
+}  // namespace plataforma

@@ -1,0 +1,414 @@
+// The command line and the settings file: what each option and each line of
+// the file gives, what wins, and what a mistake says. No window is needed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "plataforma/ajustes.hpp"
+#include "plataforma/opciones_programa.hpp"
+#include "plataforma/sdl/ventana_sdl.hpp"
+#include "pruebas/banco/banco.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plataforma::Ajustes;
+using plataforma::Analisis;
+using plataforma::Escala;
+using Accion = Analisis::Accion;
+
+constexpr Escala ajustada{Escala::Modo::ajustada, 0};
+constexpr Escala entera{Escala::Modo::entera, 0};
+constexpr Escala veces(int n) {
+    return {Escala::Modo::veces, n};
+}
+
+std::string lee(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// One run: a command line and a settings file, and what comes of them.
+struct Caso {
+    const char* que;
+    std::vector<std::string_view> argumentos;
+    std::string_view archivo;  // the settings file's text
+    Accion accion = Accion::jugar;
+    // A piece of the error line (with Accion::error), or of the warnings.
+    std::string_view dice = "";
+    std::size_t avisos = 0;
+    Ajustes ajustes{};  // the settings in effect: the file, then the command line
+    std::optional<int> velocidad = std::nullopt;
+    bool grabar = false, reproducir = false, sin_ventana = false;
+};
+
+const Caso casos[] = {
+    {.que = "nothing at all"},
+    {.que = "help", .argumentos = {"--help"}, .accion = Accion::ayuda},
+    {.que = "help wins over version",
+     .argumentos = {"--version", "--help"},
+     .accion = Accion::ayuda},
+    {.que = "version", .argumentos = {"--version"}, .accion = Accion::version},
+    {.que = "full screen",
+     .argumentos = {"--pantalla-completa"},
+     .ajustes = {.pantalla_completa = true}},
+    {.que = "the last of full screen and window wins",
+     .argumentos = {"--pantalla-completa", "--ventana"},
+     .archivo = "pantalla_completa = si"},
+    {.que = "the command line wins over the file",
+     .argumentos = {"--ventana", "--escala", "3"},
+     .archivo = "pantalla_completa = si\nescala = entera\nvolumen = 50\n",
+     .ajustes = {.escala = veces(3), .volumen = 50}},
+    {.que = "scale forms", .argumentos = {"--escala=entera"}, .ajustes = {.escala = entera}},
+    {.que = "scale 8", .argumentos = {"--escala", "8"}, .ajustes = {.escala = veces(8)}},
+    {.que = "scale ajustada", .argumentos = {"--escala", "ajustada"}, .archivo = "escala = 4"},
+    {.que = "speed", .argumentos = {"--velocidad", "250"}, .velocidad = 250},
+    {.que = "speed 0 is no limit", .argumentos = {"--velocidad=0"}, .velocidad = 0},
+    {.que = "recording options",
+     .argumentos = {"--reproducir", "r.qgr", "--sin-ventana"},
+     .reproducir = true,
+     .sin_ventana = true},
+    {.que = "record", .argumentos = {"--grabar=g.qgr"}, .grabar = true},
+    {.que = "unknown option",
+     .argumentos = {"--rapido"},
+     .accion = Accion::error,
+     .dice = "opción desconocida: \"--rapido\""},
+    {.que = "a short option is unknown too",
+     .argumentos = {"-h"},
+     .accion = Accion::error,
+     .dice = "opción desconocida: \"-h\""},
+    {.que = "an argument",
+     .argumentos = {"partida"},
+     .accion = Accion::error,
+     .dice = "argumento de más: \"partida\""},
+    {.que = "scale 0",
+     .argumentos = {"--escala", "0"},
+     .accion = Accion::error,
+     .dice = "valor no válido para --escala: \"0\""},
+    {.que = "scale 9",
+     .argumentos = {"--escala=9"},
+     .accion = Accion::error,
+     .dice = "valor no válido para --escala"},
+    {.que = "scale in words",
+     .argumentos = {"--escala", "doble"},
+     .accion = Accion::error,
+     .dice = "--escala: \"doble\""},
+    {.que = "scale without its value",
+     .argumentos = {"--escala"},
+     .accion = Accion::error,
+     .dice = "a --escala le falta su valor"},
+    {.que = "speed too high",
+     .argumentos = {"--velocidad", "10001"},
+     .accion = Accion::error,
+     .dice = "--velocidad: \"10001\""},
+    {.que = "negative speed",
+     .argumentos = {"--velocidad", "-5"},
+     .accion = Accion::error,
+     .dice = "--velocidad: \"-5\""},
+    {.que = "a value for a switch",
+     .argumentos = {"--ventana=si"},
+     .accion = Accion::error,
+     .dice = "--ventana no lleva valor"},
+    {.que = "an empty file name",
+     .argumentos = {"--grabar="},
+     .accion = Accion::error,
+     .dice = "valor no válido para --grabar"},
+    {.que = "headless without a replay",
+     .argumentos = {"--sin-ventana"},
+     .accion = Accion::error,
+     .dice = "solo vale con --reproducir"},
+    {.que = "record and replay",
+     .argumentos = {"--grabar", "a", "--reproducir", "b"},
+     .accion = Accion::error,
+     .dice = "no van juntas"},
+    {.que = "a control character is not echoed",
+     .argumentos = {"--x\x1b[2J"},
+     .accion = Accion::error,
+     .dice = "\"--x?[2J\""},
+
+    {.que = "every setting",
+     .archivo = "# a comment\n\npantalla_completa = si\nescala = 2   # trailing comment\n"
+                "medidas_ventana = 1000x750\npausa_sin_foco = no\nvolumen = 40\nsilencio = sí\n",
+     .ajustes = {.pantalla_completa = true,
+                 .escala = veces(2),
+                 .ancho_ventana = 1000,
+                 .alto_ventana = 750,
+                 .pausa_sin_foco = false,
+                 .volumen = 40,
+                 .silencio = true}},
+    {.que = "blanks, capitals, CRLF and a UTF-8 mark",
+     .archivo = "\xEF\xBB\xBF  escala=ENTERA\r\n\tvolumen   =   0\r\nmedidas_ventana = auto\r\n",
+     .ajustes = {.escala = entera, .volumen = 0}},
+    {.que = "the last line of a key wins",
+     .archivo = "volumen = 10\nvolumen = 20",
+     .ajustes = {.volumen = 20}},
+    {.que = "an unknown key",
+     .archivo = "escala = entera\ncolor = rojo\n",
+     .dice = ":2: clave desconocida \"color\"",
+     .avisos = 1,
+     .ajustes = {.escala = entera}},
+    {.que = "a bad value takes the default, not an earlier line",
+     .archivo = "volumen = 30\nvolumen = 130\n",
+     .dice = ":2: valor no válido para volumen: \"130\"",
+     .avisos = 1},
+    {.que = "bad values, each its own line",
+     .archivo =
+         "pantalla_completa = quizas\nmedidas_ventana = 100x100\nmedidas_ventana = 800\nescala =\n",
+     .dice = ":4: valor no válido para escala: \"\"",
+     .avisos = 4},
+    {.que = "a line without its sign",
+     .archivo = "volumen 50\n",
+     .dice = ":1: no es una línea",
+     .avisos = 1},
+    {.que = "a damaged file",
+     .archivo = std::string_view("\x7f"
+                                 "ELF\x02\x01\x01\0\0\0=\n\xff\xfe\n\n\x01\x02\x03",
+                                 19),
+     .dice = ":1: clave desconocida \"?ELF??????\"",
+     .avisos = 3},
+    {.que = "a flood of bad lines is cut short",
+     .archivo = "a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\n",
+     .dice = "2 avisos más",
+     .avisos = 11},
+};
+
+TEST(Opciones, CadaOpcionYCadaLineaDelArchivo) {
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        const Analisis a = plataforma::analizar_opciones(c.argumentos);
+        EXPECT_EQ(a.accion, c.accion) << a.error;
+        const auto l = plataforma::leer_ajustes(c.archivo, "quimpo.conf");
+        EXPECT_EQ(l.avisos.size(), c.avisos);
+        std::string dicho = a.error;
+        for (const auto& v : l.avisos) {
+            EXPECT_TRUE(v.starts_with("quimpo.conf:")) << v;
+            EXPECT_EQ(v.find('\n'), std::string::npos) << v;
+            dicho += v + "\n";
+        }
+        EXPECT_NE(dicho.find(c.dice), std::string::npos) << dicho;
+        if (c.accion == Accion::error) continue;
+        EXPECT_EQ(a.error, "");
+        Ajustes efectivos = l.ajustes;
+        plataforma::aplicar(a.opciones, efectivos);
+        EXPECT_EQ(efectivos, c.ajustes) << plataforma::escribir_ajustes(efectivos);
+        EXPECT_EQ(a.opciones.velocidad, c.velocidad);
+        EXPECT_EQ(a.opciones.grabar.has_value(), c.grabar);
+        EXPECT_EQ(a.opciones.reproducir.has_value(), c.reproducir);
+        EXPECT_EQ(a.opciones.sin_ventana, c.sin_ventana);
+    }
+}
+
+TEST(Opciones, ElArchivoEscritoSeLeeIgualYSinAvisos) {
+    const Ajustes varios[] = {
+        {},
+        {.pantalla_completa = true,
+         .escala = veces(5),
+         .ancho_ventana = 1366,
+         .alto_ventana = 700,
+         .pausa_sin_foco = false,
+         .volumen = 70,
+         .silencio = true},
+        {.escala = entera, .volumen = 0},
+    };
+    const auto carpeta = banco::carpeta_temporal("ajustes");
+    const auto ruta = carpeta / "config" / "quimpo" / "quimpo.conf";  // its folders are made
+    for (const Ajustes& a : varios) {
+        const std::string texto = plataforma::escribir_ajustes(a);
+        const auto l = plataforma::leer_ajustes(texto, "x");
+        EXPECT_EQ(l.ajustes, a) << texto;
+        EXPECT_TRUE(l.avisos.empty());
+        std::string error;
+        ASSERT_TRUE(plataforma::guardar_ajustes(ruta, a, error)) << error;
+        EXPECT_EQ(lee(ruta), texto);
+        EXPECT_EQ(plataforma::cargar_ajustes(ruta, stderr), a);
+    }
+    // Nothing is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(ruta.parent_path()), fs::directory_iterator()),
+              1);
+    // A folder where the file should be: an error, not a crash.
+    std::string error;
+    EXPECT_FALSE(plataforma::guardar_ajustes(carpeta, Ajustes{}, error));
+    EXPECT_NE(error, "");
+}
+
+TEST(Opciones, DondeVivenLosAjustes) {
+    using plataforma::ruta_ajustes;
+    EXPECT_EQ(ruta_ajustes("/x/cfg", "/home/u"), fs::path("/x/cfg/quimpo/quimpo.conf"));
+    EXPECT_EQ(ruta_ajustes("", "/home/u"), fs::path("/home/u/.config/quimpo/quimpo.conf"));
+    EXPECT_EQ(ruta_ajustes(nullptr, "/home/u"), fs::path("/home/u/.config/quimpo/quimpo.conf"));
+    // A relative XDG_CONFIG_HOME is not a folder to trust.
+    EXPECT_EQ(ruta_ajustes("cfg", "/home/u"), fs::path("/home/u/.config/quimpo/quimpo.conf"));
+    EXPECT_EQ(ruta_ajustes(nullptr, nullptr), std::nullopt);
+}
+
+// The game's program itself, with no display: anything that tried to open the
+// window would end with status 1 and "no display".
+struct Salida {
+    int estado = -1;
+    std::string salida, errores;
+};
+
+Salida corre_juego(const std::vector<const char*>& argumentos) {
+    const auto c = banco::carpeta_temporal("programa");
+    const auto programa = fs::absolute(fs::current_path() / ".." / "quimpo");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int a = ::open((c / "salida").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int b = ::open((c / "errores").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (a < 0 || b < 0 || ::chdir(c.c_str()) != 0) _exit(127);
+        ::dup2(a, 1);
+        ::dup2(b, 2);
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("SDL_VIDEODRIVER");
+        ::setenv("XDG_CONFIG_HOME", (c / "config").c_str(), 1);
+        std::vector<char*> argv{const_cast<char*>("quimpo")};
+        for (const char* p : argumentos) argv.push_back(const_cast<char*>(p));
+        argv.push_back(nullptr);
+        ::execv(programa.c_str(), argv.data());
+        _exit(127);
+    }
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    Salida s{WIFEXITED(st) ? WEXITSTATUS(st) : -1, lee(c / "salida"), lee(c / "errores")};
+    // The program never writes settings it was not asked to change.
+    EXPECT_FALSE(fs::exists(c / "config"));
+    return s;
+}
+
+TEST(Opciones, ElProgramaAyudaYRechazaSinAbrirLaVentana) {
+    struct Ejemplo {
+        std::vector<const char*> argumentos;
+        int estado;
+        const char* salida;   // how its output starts
+        const char* errores;  // how its error output starts
+    };
+    const Ejemplo ejemplos[] = {
+        {{"--help"}, 0, "Uso: quimpo [OPCIÓN]...\n", ""},
+        {{"--version"}, 0, "quimpo (TIROMETRO) " QUIMPO_VERSION "\n", ""},
+        {{"--ventana", "--help"}, 0, "Uso: quimpo", ""},
+        {{"--rapido"},
+         2,
+         "",
+         "quimpo: opción desconocida: \"--rapido\"\nUso: quimpo [OPCIÓN]...\n"},
+        {{"--escala", "9"}, 2, "", "quimpo: valor no válido para --escala: \"9\""},
+    };
+    for (const auto& e : ejemplos) {
+        SCOPED_TRACE(e.argumentos[0]);
+        const Salida s = corre_juego(e.argumentos);
+        EXPECT_EQ(s.estado, e.estado) << s.errores;
+        EXPECT_TRUE(s.salida.starts_with(e.salida)) << s.salida;
+        EXPECT_TRUE(s.errores.starts_with(e.errores)) << s.errores;
+        if (e.estado == 0) {
+            EXPECT_EQ(s.errores, "");
+        } else {
+            EXPECT_EQ(s.salida, "");
+        }
+    }
+    // The help names every option and the window's keys.
+    const std::string ayuda = corre_juego({"--help"}).salida;
+    for (const char* o : {"--pantalla-completa", "--ventana", "--escala", "--velocidad", "--grabar",
+                          "--reproducir", "--sin-ventana", "--version", "F10", "F9", "quimpo.conf"})
+        EXPECT_NE(ayuda.find(o), std::string::npos) << o;
+}
+
+}  // namespace
+
+namespace {
+
+// The read-mes and the manual pages name every option and every setting
+// that the program knows, in both languages.
+TEST(Opciones, LaDocumentacionNombraCadaOpcionYCadaAjuste) {
+    std::vector<std::string> nombres;
+    const std::string ayuda = plataforma::texto_ayuda();
+    for (std::size_t i = ayuda.find("  --"); i != std::string::npos; i = ayuda.find("  --", i + 1))
+        nombres.push_back(ayuda.substr(i + 2, ayuda.find_first_of(" \n", i + 2) - i - 2));
+    const std::string ajustes = plataforma::escribir_ajustes({});
+    for (std::size_t i = 0; (i = ajustes.find(" = ", i)) != std::string::npos; i += 3)
+        nombres.push_back(
+            ajustes.substr(ajustes.rfind('\n', i) + 1, i - ajustes.rfind('\n', i) - 1));
+    ASSERT_GE(nombres.size(), 15u);
+    const fs::path fuente = QUIMPO_FUENTE;
+    for (const char* doc :
+         {"README.md", "LEEME.md", "documentacion/quimpo.6.in", "documentacion/quimpo.es.6.in"}) {
+        SCOPED_TRACE(doc);
+        std::string texto = lee(fuente / doc);
+        ASSERT_FALSE(texto.empty());
+        // A manual page writes a hyphen as \- and an underscore as is.
+        for (std::size_t i; (i = texto.find("\\-")) != std::string::npos;) texto.erase(i, 1);
+        for (const auto& n : nombres) EXPECT_NE(texto.find(n), std::string::npos) << n;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The window's size at start, and where the picture lies in it, from the
+// settings and the desktop.
+TEST(Opciones, LaVentanaSegunLaEscalaYElEscritorio) {
+    using plataforma::sdl::rectangulo_imagen;
+    using plataforma::sdl::tamano_inicial;
+    struct Tamano {
+        const char* que;
+        Ajustes ajustes;
+        SDL_Rect util;  // the desktop's usable area; 0 x 0 for none known
+        int w, h;
+    };
+    const Tamano tamanos[] = {
+        {"a large desktop: twice the screen", {}, {0, 0, 1920, 1050}, 1280, 960},
+        {"no desktop known", {}, {0, 0, 0, 0}, 1280, 960},
+        {"a laptop: the largest 4:3 in nine tenths", {}, {0, 0, 1366, 740}, 888, 666},
+        {"a laptop, whole factors", {.escala = entera}, {0, 0, 1366, 740}, 640, 480},
+        {"a big desktop, whole factors", {.escala = entera}, {0, 0, 3840, 2100}, 1280, 960},
+        {"a small screen, whole factors", {.escala = entera}, {0, 0, 600, 400}, 640, 480},
+        {"a scale of 3", {.escala = veces(3)}, {0, 0, 1366, 740}, 1920, 1440},
+        {"the size kept",
+         {.ancho_ventana = 1000, .alto_ventana = 700},
+         {0, 0, 1366, 740},
+         1000,
+         700},
+        {"a scale of 1 over the size kept",
+         {.escala = veces(1), .ancho_ventana = 1000, .alto_ventana = 700},
+         {0, 0, 1366, 740},
+         640,
+         480},
+    };
+    for (const Tamano& c : tamanos) {
+        SCOPED_TRACE(c.que);
+        const SDL_Point t = tamano_inicial(c.ajustes, c.util.w > 0 ? &c.util : nullptr);
+        EXPECT_EQ(t.x, c.w);
+        EXPECT_EQ(t.y, c.h);
+    }
+    struct Imagen {
+        Escala escala;
+        int w, h;
+        SDL_Rect r;
+    };
+    const Imagen imagenes[] = {
+        {ajustada, 1000, 500, {167, 0, 666, 500}},
+        {ajustada, 700, 800, {0, 137, 700, 525}},
+        {entera, 1500, 1000, {110, 20, 1280, 960}},
+        {entera, 1000, 900, {180, 210, 640, 480}},
+        {veces(2), 1300, 1100, {10, 70, 1280, 960}},
+        // Smaller than the screen: the largest fit after all.
+        {entera, 500, 500, {0, 62, 500, 375}},
+    };
+    for (const Imagen& i : imagenes) {
+        const SDL_Rect r = rectangulo_imagen(i.w, i.h, i.escala);
+        EXPECT_TRUE(r.x == i.r.x && r.y == i.r.y && r.w == i.r.w && r.h == i.r.h)
+            << texto_de(i.escala) << " in " << i.w << "x" << i.h << ": " << r.w << "x" << r.h << "+"
+            << r.x << "+" << r.y;
+    }
+}
+
+}  // namespace
