@@ -63,19 +63,27 @@ var Module = {
   window.quimpo = estado;
 
   // ---- the program's sleeps ---------------------------------------------------
-  // A timer ends the sleep; its end is passed on through a message, so that
-  // the next sleep's timer is not a timer set inside a timer (which browsers
-  // hold back to 4 ms after a few in a row).
+  // Every turn of the page's event loop costs the browser a task of its own,
+  // so a sleep takes as few as it can. A sleep of 4 ms or more is one timer.
+  // A shorter one cannot be a timer set inside a timer (browsers hold those
+  // back to 4 ms after a few in a row): its timer's end is passed on through
+  // a message, and a bare yield is the message alone.
   const canal = new MessageChannel();
-  canal.port1.onmessage = () => {
+  function seguir() {
+    temporizador = 0;
     const d = despertar;
     despertar = null;
     if (d) d();
-  };
+  }
+  canal.port1.onmessage = seguir;
+  const mensaje = () => canal.port2.postMessage(0);
   function dormir(ms, d) {
     despertar = d;
-    if (cola.length > 0) return canal.port2.postMessage(0);
-    temporizador = setTimeout(() => canal.port2.postMessage(0), ms);
+    if (cola.length > 0 || ms <= 0) return mensaje();
+    temporizador = setTimeout(ms >= 4 ? seguir : () => {
+      temporizador = 0;
+      mensaje();
+    }, ms);
   }
   function avisar() {
     if (despertar && temporizador) {
