@@ -30,11 +30,10 @@ esperar_fin 5
 [ -s "$SDL_DISKAUDIOFILE" ] || fallo "the disk audio driver wrote nothing"
 
 python3 "$AQUI/tonos.py" "$SDL_DISKAUDIOFILE" >"$CARPETA/tonos.txt"
-python3 - "$CARPETA/tonos.txt" <<'PY'
-import statistics
+python3 - "$CARPETA/tonos.txt" "$AQUI" <<'PY'
 import sys
-notas = "asddasddasdgfdssdffgfddfdssdsa"
-hz_de = {"a": 523, "s": 587, "d": 659, "f": 698, "g": 784, "h": 880}
+sys.path.insert(0, sys.argv[2])
+from tonos import comprobar_melodia
 crudos = [list(map(float, l.split())) for l in open(sys.argv[1])]
 mal = []
 # Under a heavy load the measure sometimes splits one note into pieces that
@@ -76,26 +75,7 @@ if len(pausas) != 3 or any(not 900 <= p <= 1300 for p in pausas):
     mal.append(f"the pauses' silences: {['%.1f' % p for p in pausas]} ms, not three of a second")
 if cortadas == 0:
     mal.append("no pause fell inside a note")
-i = 0
-largos = []  # of each note, a tone of two notes counting as two halves
-for inicio, largo, hz in juntos:
-    if i >= len(notas):
-        mal.append(f"a tone more at {inicio:.2f} ms")
-        break
-    nota = notas[i]
-    par = 2 if (i + 1 < len(notas) and notas[i + 1] == nota and -4 <= largo - 300 <= 50) else 1
-    esperado = 1193180 / (1193180 // hz_de[nota])
-    ok = abs(hz - esperado) <= 1 and -2 * par <= largo - 150 * par <= 25 * par
-    largos += [largo / par] * par
-    print(f"{i:2} {nota * par:2} start {inicio:8.2f} ms  {largo:7.2f} ms  {hz:7.2f} Hz"
-          f" (want {esperado:.2f})" + ("" if ok else "  <-- wrong"))
-    if not ok:
-        mal.append(f"note {i}")
-    i += par
-if i < len(notas):
-    mal.append(f"{len(notas) - i} notes missing")
-if largos and abs(statistics.median(largos) - 150) > 0.5:
-    mal.append(f"the median note lasts {statistics.median(largos):.2f} ms")
+comprobar_melodia(juntos, mal)
 if mal:
     sys.exit("FAIL: " + ", ".join(mal))
 PY

@@ -36,40 +36,18 @@ n=$(wc -l <"$CARPETA/tonos.txt")
 if [ "$n" = 0 ]; then
     fallo "no sound at all: is the speaker (timer channel 2, port 61h) emulated yet?"
 fi
-python3 - "$CARPETA/tonos.txt" <<'PY'
-import statistics
+python3 - "$CARPETA/tonos.txt" "$AQUI" <<'PY'
 import sys
-notas = "asddasddasdgfdssdffgfddfdssdsa"
-hz_de = {"a": 523, "s": 587, "d": 659, "f": 698, "g": 784, "h": 880}
+sys.path.insert(0, sys.argv[2])
+from tonos import comprobar_melodia
 tonos = [tuple(map(float, l.split())) for l in open(sys.argv[1])]
 mal = []
-largos = []  # of each note, a tone of two notes counting as two halves
-i = 0
 fin_anterior = None
-for inicio, largo, hz in tonos:
+for i, (inicio, largo, hz) in enumerate(tonos):
     if fin_anterior is not None and inicio - fin_anterior > 1:
-        mal.append(f"{inicio - fin_anterior:.2f} ms of silence before note {i}")
+        mal.append(f"{inicio - fin_anterior:.2f} ms of silence before tone {i}")
     fin_anterior = inicio + largo
-    if i >= len(notas):
-        mal.append(f"a tone more at {inicio:.2f} ms")
-        break
-    nota = notas[i]
-    # Two notes of one pitch whose gap is shorter than a sample sound as one
-    # tone of twice the length.
-    juntas = 2 if (i + 1 < len(notas) and notas[i + 1] == nota
-                   and -4 <= largo - 300 <= 50) else 1
-    esperado = 1193180 / (1193180 // hz_de[nota])
-    ok = abs(hz - esperado) <= 1 and -2 * juntas <= largo - 150 * juntas <= 25 * juntas
-    largos += [largo / juntas] * juntas
-    print(f"{i:2} {nota * juntas:2} start {inicio:8.2f} ms  {largo:7.2f} ms  {hz:7.2f} Hz"
-          f" (want {esperado:.2f})" + ("" if ok else "  <-- wrong"))
-    if not ok:
-        mal.append(f"note {i}")
-    i += juntas
-if i < len(notas):
-    mal.append(f"{len(notas) - i} notes missing")
-if largos and abs(statistics.median(largos) - 150) > 0.5:
-    mal.append(f"the median note lasts {statistics.median(largos):.2f} ms")
+comprobar_melodia(tonos, mal)
 if mal:
     sys.exit("FAIL: " + ", ".join(mal))
 PY

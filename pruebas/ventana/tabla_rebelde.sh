@@ -22,16 +22,21 @@ hasta_el_nombre() {
     fallo "no name entry"
 }
 aviso() { texto 18 14 48; }
+# A silent game to the name entry (no shot: 0 points still earn a place), and
+# "ana" given there.
+hasta_dar_el_nombre() {
+    arrancar_juego
+    sleep 0.3
+    xdotool type --window "$VENTANA" 0
+    tecla Return
+    hasta_el_nombre
+    xdotool type --window "$VENTANA" ana
+    tecla Return
+}
 
 # ---- a named pipe ----
 mkfifo "$CARPETA/marcador.dat"
-arrancar_juego
-sleep 0.3
-xdotool type --window "$VENTANA" 0
-tecla Return
-hasta_el_nombre
-xdotool type --window "$VENTANA" ana
-tecla Return
+hasta_dar_el_nombre
 hay_aviso() { [ "$(aviso)" = "NO SE PUDO GUARDAR TU PUNTUACION EN MARCADOR.DAT" ]; }
 hasta 20 0.2 hay_aviso || fallo "a pipe as the table: no notice on the champions list (row 18: $(aviso))"
 [ -p "$CARPETA/marcador.dat" ] || fallo "the pipe is gone"
@@ -54,13 +59,7 @@ f = open(sys.argv[1]); fcntl.flock(f, fcntl.LOCK_EX); print("held", flush=True);
 candado=$!
 for _ in $(seq 100); do [ -s "$CARPETA/candado" ] && break; sleep 0.05; done
 [ -s "$CARPETA/candado" ] || fallo "the lock holder did not start"
-arrancar_juego
-sleep 0.3
-xdotool type --window "$VENTANA" 0
-tecla Return
-hasta_el_nombre
-xdotool type --window "$VENTANA" ana
-tecla Return
+hasta_dar_el_nombre
 sleep 1  # the game waits for the lock (up to 5 s)
 kill -0 "$PID_JUEGO" 2>/dev/null || fallo "the game ended by itself"
 t0=$(date +%s%N)
