@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "comun/marcador_dat.hpp"
-#include "plataforma/maquina.hpp"
 #include "quimpo/dispositivos/consola.hpp"
 #include "quimpo/dispositivos/grafico.hpp"
+#include "quimpo/dispositivos/puertos.hpp"
 #include "quimpo/dispositivos/raton.hpp"
 #include "quimpo/dispositivos/sonido.hpp"
 #include "quimpo/marcador.hpp"
@@ -397,7 +397,7 @@ void juego(std::int16_t s) {
     _outtext(marca);
     getch();
 
-    plataforma::maquina().puntuaciones.push_back(pu);  // for the host (a replay prints it)
+    anotar_puntuacion(pu);
     marcador(comun::archivo_marcador, pu);
 
     _settextcolor(12);
