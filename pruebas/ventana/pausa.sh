@@ -118,12 +118,14 @@ echo "ok: a match paused for 5 s: face from ($xa, $ya) to ($xc, $yc), no life lo
 
 # ---- minimised: paused too ----------------------------------------------------------
 # F12 still reaches a minimised window: its screen stands still for 3 s, and
-# moves again once the window is back.
+# moves again once the window is back. (The window is minimised at whatever
+# moment the test gets to: at a side end the face is not on the screen.)
+donde() { cara | grep . || echo "a side end"; }
 xdotool windowminimize --sync "$VENTANA"
 sleep 0.5
 captura
 quieta=$FOTO
-read -r xd yd < <(cara) || fallo "no face in the minimised window"
+xd=$(donde)
 sleep 3
 captura
 [ "$(diferencia "$FOTO" "$quieta")" = 0 ] || fallo "the game went on while the window was minimised"
@@ -131,8 +133,7 @@ xdotool windowactivate "$VENTANA" 2>/dev/null || true
 se_mueve() { [ "$(diferencia "$FOTO" "$quieta")" != 0 ]; }
 hasta 20 0.2 se_mueve || fallo "the game did not go on when the window came back"
 es_aviso && fallo "a life was lost over the minimised time"
-read -r xe ye < <(cara) || fallo "no face after the window came back"
-echo "ok: minimised for 3 s the game stood still at ($xd, $yd); back, it went on to ($xe, $ye)"
+echo "ok: minimised for 3 s the game stood still (face: $xd); back, it went on (face: $(donde))"
 
 # Closed while paused: it ends at once, with status 0.
 tecla F10

@@ -34,19 +34,8 @@ python3 - "$CARPETA/tonos.txt" "$AQUI" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[2])
 from tonos import comprobar_melodia
-crudos = [list(map(float, l.split())) for l in open(sys.argv[1])]
+tonos = [list(map(float, l.split())) for l in open(sys.argv[1])]
 mal = []
-# Under a heavy load the measure sometimes splits one note into pieces that
-# follow each other at once at its pitch: they are one note again.
-tonos = []
-for t in crudos:
-    if tonos:
-        inicio, largo, hz = tonos[-1]
-        if (t[0] - (inicio + largo) <= 1 and largo + t[1] <= 175
-                and (0 in (hz, t[2]) or abs(hz - t[2]) <= hz / 100)):
-            tonos[-1] = [inicio, largo + t[1], hz if largo >= t[1] else t[2]]
-            continue
-    tonos.append(t)
 # The pauses: the gaps of about a second. A tone on each side of one at the
 # same pitch is a note cut in two: one tone again, its parts added up.
 pausas, cortadas, juntos = [], 0, []

@@ -11,14 +11,18 @@ sample of silence are told apart by the edges alone, to the sample:
 - From a known start, each edge of the tone narrows the interval of half
   periods h that put the m-th edge where it is; the first edge that leaves no
   h possible belongs to the next tone (or the next tone began before it).
-- The next tone's start lies shortly before that edge: within the last half
-  period, or where the old tone's last high half ran straight into the new
-  tone's first one, so that no edge marks it. Each sample there is tried as
-  the start: the new tone's lattice from it must hold for the edges after
+- The next tone's start lies before that edge: within the last half period,
+  or where the old tone's last high half ran straight into the new tone's
+  first one, so that no edge marks it, or further back when the old tone's
+  loose lattice took in some of the new tone's edges. Each sample back to
+  the old tone's start is tried as the start: the new tone's lattice from it must hold for the edges after
   it, and the old tone's for the samples before it. The start whose lattice
-  holds longest is it: any other loses the lattice within a few edges. (Two
-  notes of one pitch whose lattices meet to a fraction of a sample cannot be
-  told apart by any means, and come out as one tone.)
+  reaches furthest into the recording is it: any other loses the lattice
+  within a few edges, and a start inside the old tone loses it where the
+  new tone begins (however few edges a short new tone has). Of starts that
+  reach as far, the latest the old tone accounts for. (Two notes of one
+  pitch whose lattices meet to a fraction of a sample cannot be told apart by
+  any means, and come out as one tone.)
 
 Usage: tonos.py FILE.raw
        tonos.py --probar  (checks the finder against synthetic recordings)
@@ -29,9 +33,6 @@ import math
 import sys
 
 TASA = 48000
-# How far before its first stray edge a tone may have started, in samples
-# (10 ms: several periods of the lowest note the game plays).
-ATRAS = 480
 HOLGURA = 1e-9  # for the rounding of the speaker's phase
 
 
@@ -79,11 +80,14 @@ def alto_en(j, h):
 def frontera(alto, bordes, inicio, h_viejo, i_malo, b):
     """The start of the tone that follows the one started at `inicio`, whose
     first stray edge is bordes[i_malo]. Each sample that could start a tone
-    before it is tried: the right one starts the lattice that the most edges
-    after it lie on (the whole next tone; any other start loses the lattice
-    within a few edges), and the old tone accounts for the samples before it."""
+    before it is tried: the right one starts the lattice that reaches
+    furthest (the whole next tone; any other start loses the lattice within a
+    few edges), and the old tone accounts for the samples before it."""
     e = bordes[i_malo]
-    desde = max(inicio + 1, e - ATRAS)
+    # Looked for all the way back to the old tone's start: a short tone tells
+    # its half period only loosely, and its lattice may take in the edges of
+    # the next tone for a long while (one of the same pitch above all).
+    desde = inicio + 1
     # Samples of [desde, k) that the old tone does not account for.
     fuera = [0]
     for k in range(desde, e + 1):
@@ -95,9 +99,8 @@ def frontera(alto, bordes, inicio, h_viejo, i_malo, b):
             i += 1
         if not alto[s]:
             continue  # a tone starts high
-        n = ajustar(bordes, i, s, b)[2] - i
-        clave = (n, -fuera[s - desde])
-        if clave_mejor is None or clave > clave_mejor:
+        clave = (ajustar(bordes, i, s, b)[2], -fuera[s - desde])
+        if clave_mejor is None or clave >= clave_mejor:
             mejor, clave_mejor = s, clave
     return mejor
 
@@ -144,15 +147,31 @@ def sintetizar(notas, huecos):
 def probar():
     """The finder against recordings made by the synthesizer's own rule, with
     notes of random pitches and lengths, most of them straight after each
-    other: every start and length must come out to the sample. Two notes of
-    one pitch may come out as one tone when their lattices meet."""
+    other, some cut short by a pause on either side: every start and length
+    must come out to the sample. Two notes of one pitch may come out as one tone when their
+    lattices meet."""
     import random
     azar = random.Random(7)
     hz = [1193180 / (1193180 // f) for f in (523, 587, 659, 698, 784, 880, 988)]
     malos = []
-    for caso in range(60):
+    for caso in range(120):
         notas = [(azar.choice(hz), azar.randint(2000, 9000)) for _ in range(azar.randint(3, 10))]
         huecos = [azar.randint(1, 50) if azar.random() < 0.2 else 0 for _ in notas]
+        if 60 <= caso < 90:
+            # A pause a few ms into a note: a short piece of it straight
+            # after the note before, then a long silence.
+            k = azar.randrange(1, len(notas))
+            notas[k] = (notas[k][0], azar.randint(150, 700))
+            huecos[k - 1], huecos[k] = 0, 48000
+        elif caso >= 90:
+            # A pause a few ms before a note ends: after the silence the
+            # note's last piece, then (most often) a note of the same pitch
+            # from a fresh period.
+            k = azar.randrange(1, len(notas) - 1)
+            notas[k] = (notas[k][0], azar.randint(150, 700))
+            if azar.random() < 0.7:
+                notas[k + 1] = (notas[k][0], notas[k + 1][1])
+            huecos[k - 1], huecos[k] = 48000, 0
         verdad, t = [], 100
         for (f, largo), hueco in zip(notas, huecos):
             if verdad and t == verdad[-1][0] + verdad[-1][1] and f == verdad[-1][2]:
@@ -164,7 +183,9 @@ def probar():
                     for i, l, f in tonos(sintetizar(notas, huecos))]
         k = 0
         for inicio, largo, f in halladas:
-            if k >= len(verdad) or verdad[k][0] != inicio or abs(verdad[k][2] - f) > 0.5:
+            # (A piece of a few periods tells its pitch only to about 1 %.)
+            tolerancia = 0.5 if largo >= 2000 else f / 100
+            if k >= len(verdad) or verdad[k][0] != inicio or abs(verdad[k][2] - f) > tolerancia:
                 malos.append(caso)
                 break
             fin = verdad[k][0] + verdad[k][1]
@@ -178,6 +199,19 @@ def probar():
         else:
             if k != len(verdad):
                 malos.append(caso)
+    # A note resumed after a pause for its last few ms, then the next note at
+    # its pitch from a fresh period: two tones, or one where the piece is a
+    # whole number of periods (the two lattices meet). The hard pieces are a
+    # little off a whole number of periods: the lattices nearly meet.
+    for f in hz:
+        periodo = TASA / f
+        for r in sorted({g(k * periodo) for k in (2, 3, 5, 8, 13, 21) for g in (math.floor, math.ceil)}):
+            halladas = [(round(i * TASA / 1000), round(l * TASA / 1000))
+                        for i, l, _ in tonos(sintetizar([(f, r), (f, 7200)], [0, 0]))]
+            vueltas = r * f / TASA
+            if halladas != [(100, r), (100 + r, 7200)] and not (
+                    abs(vueltas - round(vueltas)) < 0.01 and halladas == [(100, r + 7200)]):
+                malos.append(f"{f:.2f} Hz after {r} samples")
     if malos:
         sys.exit(f"the tone finder is wrong on synthetic recordings {malos}")
     print("the tone finder finds every synthetic tone to the sample")
