@@ -10,9 +10,28 @@ CONSTRUCCION=$(cd "$3" && pwd)
 AQUI=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 if [ -z "${QUIMPO_EN_XVFB:-}" ]; then
-    command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (package xvfb)"; exit 1; }
-    # A test may ask for another colour depth of the display (QUIMPO_PROFUNDIDAD).
-    exec env QUIMPO_EN_XVFB=1 xvfb-run -a -s "-screen 0 1600x1200x${QUIMPO_PROFUNDIDAD:-24}" bash "$0" "$@"
+    command -v Xvfb >/dev/null || { echo "Xvfb is missing (package xvfb)"; exit 1; }
+    # The test's own display server. Xvfb takes a free display number itself
+    # and tells it (-displayfd): tests started side by side cannot end up on
+    # one server, as with xvfb-run -a, whose free number two tests can pick at
+    # once (and one loses its display when the other's server ends). A test
+    # may ask for another colour depth (QUIMPO_PROFUNDIDAD).
+    numero=$(mktemp)
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 "1600x1200x${QUIMPO_PROFUNDIDAD:-24}" \
+        3>"$numero" 2>"$numero.log" &
+    pid_xvfb=$!
+    for _ in $(seq 400); do
+        grep -q '^[0-9]' "$numero" && break
+        kill -0 "$pid_xvfb" 2>/dev/null || break
+        sleep 0.05
+    done
+    grep -q '^[0-9]' "$numero" || { echo "Xvfb did not start: $(cat "$numero.log")"; exit 1; }
+    estado=0
+    env QUIMPO_EN_XVFB=1 DISPLAY=":$(head -1 "$numero")" bash "$0" "$@" || estado=$?
+    kill "$pid_xvfb" 2>/dev/null || true
+    wait "$pid_xvfb" 2>/dev/null || true
+    rm -f "$numero" "$numero.log"
+    exit "$estado"
 fi
 
 # In a sanitizer build: what the system's libraries keep to the end is theirs.
