@@ -60,6 +60,12 @@ void Cadencia::tomar(Video& v, const Cuadro::Cursor& c, const Cuadro::Puntero& p
     hay_pendiente_ = true;
 }
 
+std::int64_t Cadencia::refresco_de(std::int64_t t_ns) const {
+    if (t_ns <= proximo_ns_)
+        return proximo_ns_ - (proximo_ns_ - t_ns) / intervalo_ns * intervalo_ns;
+    return proximo_ns_ + (t_ns - proximo_ns_ + intervalo_ns - 1) / intervalo_ns * intervalo_ns;
+}
+
 const Cuadro& Cadencia::entregar(std::int64_t ahora_ns) {
     Cuadro& q = cuadro_;
     const Cuadro& n = pendiente_;

@@ -79,6 +79,9 @@ class Cadencia {
     // When the frame kept is due (ns on the host's clock); `nunca` when there
     // is none.
     std::int64_t plazo_ns() const { return hay_pendiente_ ? proximo_ns_ : nunca; }
+    // The refresh that shows the screen as it is at machine time `t_ns`: the
+    // first one at or after it, on the count of refreshes kept here.
+    std::int64_t refresco_de(std::int64_t t_ns) const;
     // Whether the screen or its overlays differ from the last frame kept or
     // handed out.
     bool cambio(const Video& v, const Cuadro::Cursor& c, const Cuadro::Puntero& p) const;

@@ -88,11 +88,14 @@ void Maquina::dormir_hasta(std::int64_t hasta_us) {
     // shown as it goes; between two close sync points the screen is half
     // drawn, and waits for the next one.
     if (reloj.tiempo_ns() - ultima_sincronia_ns_ >= 2 * Cadencia::intervalo_ns) tomar_cuadro(true);
-    // A frame due meanwhile goes out on time.
-    const std::int64_t plazo = cadencia.plazo_ns();
-    if (plazo != Cadencia::nunca && (plazo + 999) / 1000 < hasta_us) {
-        anfitrion.dormir_hasta(eventos, (plazo + 999) / 1000);
-        if (eventos.cierre_pedido()) salir(0);
+    // A frame due meanwhile goes out on time (one that is due already, at
+    // once).
+    const std::int64_t sale_ns = salida_ns();
+    if (sale_ns != Cadencia::nunca && (sale_ns + 999) / 1000 < hasta_us) {
+        if (anfitrion.ahora_us() * 1000 < sale_ns) {
+            anfitrion.dormir_hasta(eventos, (sale_ns + 999) / 1000);
+            if (eventos.cierre_pedido()) salir(0);
+        }
         presentar_si_toca();
     }
     anfitrion.dormir_hasta(eventos, hasta_us);
@@ -252,10 +255,19 @@ Cuadro::Puntero Maquina::puntero() const {
     return p;
 }
 
+std::int64_t Maquina::salida_ns() const {
+    const std::int64_t plazo = cadencia.plazo_ns();
+    if (plazo == Cadencia::nunca) return plazo;
+    // Once the machine's time is past the refresh, no later sync point
+    // changes its frame: it is whole, and goes out a little early.
+    return reloj.tiempo_ns() > plazo ? plazo - Reloj::antelacion_us * 1000 : plazo;
+}
+
 void Maquina::presentar_si_toca() {
-    if (cadencia.plazo_ns() == Cadencia::nunca) return;
+    const std::int64_t sale_ns = salida_ns();
+    if (sale_ns == Cadencia::nunca) return;
     const std::int64_t ahora = anfitrion.ahora_us() * 1000;
-    if (ahora >= cadencia.plazo_ns()) presentar(cadencia.entregar(ahora));
+    if (ahora >= sale_ns) presentar(cadencia.entregar(ahora));
 }
 
 void Maquina::presentar(const Cuadro& c) {

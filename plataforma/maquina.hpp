@@ -87,7 +87,7 @@ class Maquina {
     // Blocks until the keyboard buffer holds a key (frames go on meanwhile:
     // the cursor blinks, the pointer moves).
     void esperar_tecla();
-    // The machine's work is ahead of the host's clock: sleep until `hasta_us`.
+    // The machine's work waits for the host's clock: sleep until `hasta_us`.
     void dormir_hasta(std::int64_t hasta_us);
 
     [[noreturn]] void salir(int estado) { throw FinPrograma{estado}; }
@@ -102,6 +102,9 @@ class Maquina {
     // An event's device acts on it.
     void actuar(const Evento& e);
     void juntar_movimientos(std::vector<grabacion::Registro>& rs) const;
+    // When the frame kept goes out, on the host's clock (Cadencia::nunca
+    // when there is none), and whether it is time.
+    std::int64_t salida_ns() const;
     void presentar_si_toca();
     void presentar(const Cuadro& c);
     // Keeps the screen as the coming refresh's frame when due (`ultima`: no

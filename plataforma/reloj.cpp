@@ -72,13 +72,23 @@ std::int32_t Reloj::clock() {
     return valor;
 }
 
-// The host's clock is a whole tick or more ahead (time the host spent that
-// the machine did not see): the machine takes it up. Less than that is the
-// host's sleeps running over by a little, which the machine's own pace
-// takes up without a jump.
-void Reloj::tomar_hora_si_adelantado() {
+// The host's clock is a whole tick or more past where the machine's work
+// stands (time the host spent that the machine did not see): the machine
+// takes it up. Less than that is the host's sleeps running over by a little,
+// which the machine's own pace takes up without a jump. The work of a frame
+// is done in one go from just before its refresh, so up to then the host's
+// clock is ahead by design (`del_todo`: not for the speaker, which sounds at
+// the host's time).
+void Reloj::tomar_hora_si_adelantado(bool del_todo) {
     const std::int64_t h = m_.anfitrion.ahora_us() * 1000;
-    alcanzar(h - t_ns_ >= 1'000'000 ? h : t_ns_);
+    std::int64_t desde = t_ns_;
+    if (!del_todo && m_.opciones.velocidad != 0)
+        desde = std::max(desde, m_.cadencia.refresco_de(t_ns_) - antelacion_us * 1000);
+    // To the host's last whole tick: a tone held for n ticks from there lasts
+    // n ms exactly. (A replay takes its jumps from its recording, here too.)
+    const std::int64_t inicio_ns = inicio_us_ * 1000;
+    const std::int64_t tic = inicio_ns + (h - inicio_ns) / 1'000'000 * 1'000'000;
+    alcanzar(h - desde >= 1'000'000 ? std::max(t_ns_, tic) : t_ns_);
 }
 
 void Reloj::esperar_hasta(std::int32_t valor) {
@@ -122,10 +132,13 @@ void Reloj::gastar(std::int64_t ns) {
         return;
     }
     t_ns_ += ns * velocidad_normal / velocidad;
-    const std::int64_t t = t_ns_ / 1000;
+    // The refresh that will show this work: it is done just before it, with
+    // the rest of that frame's work, in one go.
+    const std::int64_t empieza_us =
+        (m_.cadencia.refresco_de(t_ns_) - antelacion_us * 1000 + 999) / 1000;
     std::int64_t h_tras = h;
-    if (t > h + adelanto_max_us) {
-        m_.dormir_hasta(t);
+    if (empieza_us > h) {
+        m_.dormir_hasta(empieza_us);
         h_tras = a.ahora_us();
     }
     no_quedarse_atras(h_tras);
@@ -139,7 +152,7 @@ void Reloj::no_quedarse_atras(std::int64_t h) {
 }
 
 std::int64_t Reloj::ahora_us() {
-    tomar_hora_si_adelantado();
+    tomar_hora_si_adelantado(true);
     return t_ns_ / 1000;
 }
 

@@ -6,9 +6,11 @@
 // calls allow. So the machine has a speed, like the PCs it was written for:
 // every drawing operation costs machine time in proportion to the pixels it
 // writes, every interrupt and console write a fixed cost. Machine time is kept
-// on the host's clock and never runs more than a few ms ahead of it (the host
-// then sleeps and presents) nor more than a few ms behind (after a wait for a
-// key or a slow host it picks up at the host's time: no burst to catch up).
+// on the host's clock a frame at a time: the work that a refresh shows is done
+// in one go just before that refresh (the host sleeps in between, once a
+// refresh), so the machine runs up to a frame behind the host's clock and
+// never more than a few ms ahead of it. After a wait for a key or a slow host
+// it picks up at the host's time: no burst to catch up.
 #pragma once
 
 #include <cstdint>
@@ -42,10 +44,14 @@ class Reloj {
     static constexpr std::int64_t ns_por_pixel = 510;
     static constexpr std::int64_t ns_por_dibujo = 4'000;    // fixed cost of a drawing operation
     static constexpr std::int64_t ns_por_llamada = 20'000;  // an interrupt or a console write
-    // How far machine time may run ahead of the host's clock before the machine
-    // sleeps, and how far it may fall behind before it gives up catching up.
-    static constexpr std::int64_t adelanto_max_us = 4'000;
-    static constexpr std::int64_t atraso_max_us = 10'000;
+    // How long before its refresh the work of a frame starts: the player's
+    // input is then as fresh as it can be when the frame is made, and the
+    // frame goes out as soon as it is whole, that much early at most.
+    static constexpr std::int64_t antelacion_us = 2'000;
+    // How far machine time may fall behind the host's clock before it gives
+    // up catching up: more than a frame, since a frame's work starts a frame
+    // behind.
+    static constexpr std::int64_t atraso_max_us = 25'000;
 
     // The program starts when the machine is built: clock() is 0 then.
     explicit Reloj(Maquina& m);
@@ -92,7 +98,7 @@ class Reloj {
     // machine time that is not the machine's own work passes here.
     void alcanzar(std::int64_t t_ns);
     void no_quedarse_atras(std::int64_t host_us);
-    void tomar_hora_si_adelantado();
+    void tomar_hora_si_adelantado(bool del_todo = false);
 
     Maquina& m_;
     std::int64_t inicio_us_;   // the host's time when the program started

@@ -14,6 +14,7 @@
 
 namespace {
 
+using plataforma::Cadencia;
 using plataforma::Reloj;
 
 using prueba::paso_de_juego;
@@ -49,8 +50,11 @@ TEST(Ritmo, PasadasPorSegundoSegunLaVelocidad) {
         // A whole sweep and more: two minutes of play.
         const auto r = medir(h, m, int(esperado * 120));
         EXPECT_NEAR(r.pasadas_por_segundo, esperado, esperado * 0.005);
-        EXPECT_LE(r.max_adelanto_us, Reloj::adelanto_max_us);
-        EXPECT_EQ(r.max_atraso_us, 0);
+        // A frame's work is done in one go just before its refresh: the
+        // machine is up to a frame behind the host then, and never more than
+        // the frame's head start ahead.
+        EXPECT_LE(r.max_adelanto_us, Reloj::antelacion_us);
+        EXPECT_LE(r.max_atraso_us, Cadencia::intervalo_ns / 1000);
     }
 }
 
@@ -80,6 +84,25 @@ TEST(Ritmo, UnCuadroEnCadaRefrescoConLasPasadasQueCaben) {
             EXPECT_TRUE(d == 16'666 || d == 16'667) << d << " us after the one before";
             EXPECT_EQ(vistas[k] - vistas[k - 1], pasadas);
         }
+    }
+}
+
+// A frame's work is done in one go, just before its refresh: the host sleeps
+// once a refresh, and wakes with the frame's input, at every speed.
+TEST(Ritmo, UnSuenoPorRefresco) {
+    for (int velocidad : {100, 50, 200}) {
+        SCOPED_TRACE("speed " + std::to_string(velocidad));
+        banco::Banco h;
+        plataforma::Opciones o;
+        o.velocidad = velocidad;
+        plataforma::Maquina m(h, o);
+        m.grafico.poner_modo(18);
+        for (int i = 0; i < 240 * velocidad / 100; ++i) {
+            m.video.poner_pixel(i % 640, 0, 15);
+            paso_de_juego(m);
+        }
+        ASSERT_GE(h.cuadros_us.size(), 115u);
+        EXPECT_LE(h.dormidas, int(h.cuadros_us.size()) + 2);
     }
 }
 
@@ -161,7 +184,7 @@ TEST(Ritmo, TrasEsperarUnaTeclaSigueAlPasoNormal) {
     EXPECT_EQ(m.reloj.tiempo_us(), h.t_us);
     const auto r = medir(h, m, 240);
     EXPECT_NEAR(r.pasadas_por_segundo, 120, 120 * 0.01);
-    EXPECT_EQ(r.max_atraso_us, 0);
+    EXPECT_LE(r.max_atraso_us, Cadencia::intervalo_ns / 1000);
 }
 
 TEST(Ritmo, LaPrimeraCargaTrasUnHuecoRetomaLaHora) {
@@ -172,7 +195,7 @@ TEST(Ritmo, LaPrimeraCargaTrasUnHuecoRetomaLaHora) {
     h.t_us += 2'000'000;
     m.reloj.gastar_llamada();
     EXPECT_GE(m.reloj.tiempo_us(), h.t_us - Reloj::atraso_max_us);
-    EXPECT_LE(m.reloj.tiempo_us(), h.t_us + Reloj::adelanto_max_us);
+    EXPECT_LE(m.reloj.tiempo_us(), h.t_us + Reloj::antelacion_us);
 }
 
 // ---- clock() -------------------------------------------------------------------
@@ -183,7 +206,7 @@ TEST(Reloj, EmpiezaAlConstruirLaMaquina) {
     plataforma::Maquina m(h);
     EXPECT_EQ(m.reloj.clock(), 0);
     h.t_us += 1'999;
-    m.reloj.gastar_llamada();
+    m.reloj.reanudar();
     EXPECT_EQ(m.reloj.clock(), 1);
     h.t_us += 3'600'000'000;  // an hour
     m.reloj.reanudar();
@@ -191,11 +214,12 @@ TEST(Reloj, EmpiezaAlConstruirLaMaquina) {
 }
 
 TEST(Reloj, LeerloVeLaHoraDeLaMaquina) {
-    // The machine has run ahead of the host (work not yet slept for): the
-    // clock sees that work done, and the host catches up first.
+    // The machine has run ahead of the host (its work past the refresh, not
+    // yet slept for): the clock sees that work done, and the host catches up
+    // first.
     banco::Banco h;
     plataforma::Maquina m(h);
-    for (int i = 0; i < 5; ++i) m.reloj.gastar_dibujo(1000);
+    for (int i = 0; i < 100 && m.reloj.tiempo_us() <= h.t_us; ++i) m.reloj.gastar_dibujo(1000);
     ASSERT_GT(m.reloj.tiempo_us(), h.t_us);
     const std::int32_t c = m.reloj.clock();
     EXPECT_EQ(h.t_us, m.reloj.tiempo_us());
@@ -249,7 +273,9 @@ TEST(Reloj, UnaEsperaActivaTrasElGiroDelContador) {
 }
 
 // A whole program's tune on the bench lasts what its notes say, and the pace
-// around it stays the same.
+// around it stays the same. (The tune sounds at the host's time: it starts
+// up to a frame after the work before it, which was done ahead of its
+// refresh.)
 int tono_y_pasos() {
     auto& m = plataforma::maquina();
     for (int i = 0; i < 120; ++i) paso_de_juego(m);
@@ -269,9 +295,10 @@ TEST(Reloj, UnaMelodiaEnElBanco) {
     auto r = banco::ejecutar(tono_y_pasos, {});
     ASSERT_TRUE(r.bien()) << r.error;
     ASSERT_EQ(r.tonos.size(), 1u);
-    EXPECT_NEAR(double(r.tonos[0].inicio_ms), 1000, 10);
+    EXPECT_GE(r.tonos[0].inicio_ms, 1000);
+    EXPECT_LE(r.tonos[0].inicio_ms, 1000 + 17);
     EXPECT_EQ(r.tonos[0].largo_ms, 4800);
-    EXPECT_NEAR(double(r.tiempo_ms), 1000 + 4800 + 1000, 20);
+    EXPECT_NEAR(double(r.tiempo_ms), 1000 + 4800 + 1000 + 17, 20);
 }
 
 // ---- QUIMPO_VELOCIDAD --------------------------------------------------------------
