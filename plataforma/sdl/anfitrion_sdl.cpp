@@ -235,8 +235,12 @@ void AnfitrionSdl::bombear(ColaEventos& cola, bool siempre) {
     const std::int64_t ahora = reloj_us();
     if (siempre || ahora - ultimo_bombeo_us_ >= bombeo_us) {
         ultimo_bombeo_us_ = ahora;
+        // One look at the display's connection, then what it brought (each
+        // SDL_PollEvent would look again).
+        SDL_PumpEvents();
         SDL_Event e;
-        while (SDL_PollEvent(&e)) atender(e, cola);
+        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+            atender(e, cola);
         mientras_pausa(cola);
         entrada_.recolocar(cola, reloj_partida_us());
         ventana_.cursor_del_sistema(entrada_.sobre_la_imagen());

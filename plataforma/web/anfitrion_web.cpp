@@ -157,10 +157,10 @@ void AnfitrionWeb::ceder(std::int64_t hasta_us) {
     // A tone that sounds on needs its next blocks before the handed ones run out.
     if (audio_.sonando()) tope = ahora + 20'000;
     const std::int64_t falta = std::min(hasta_us, tope) - ahora;
-    // The page's timers count whole ms and fire a little late: a sleep is
-    // rounded to the nearest ms, and one under half a ms is a bare yield (a
-    // few of them, each a turn of the page's event loop, make up the rest).
-    web_dormir(int((std::max<std::int64_t>(falta, 0) + 500) / 1000));
+    // The page's timers count whole ms: a sleep is rounded up, since one that
+    // ends early costs another turn of the page's event loop, and a frame's
+    // work starts early enough to lose a ms. Nothing left is a bare yield.
+    web_dormir(int((std::max<std::int64_t>(falta, 0) + 999) / 1000));
 }
 
 void AnfitrionWeb::dormir_hasta(ColaEventos& cola, std::int64_t hasta_us) {

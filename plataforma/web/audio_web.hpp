@@ -22,6 +22,8 @@ class AudioWeb {
     // for a change that reaches it a few ms after it happened.
     static constexpr std::int64_t adelanto_muestras = 1920;  // 40 ms
     static constexpr std::int64_t latencia_us = 80'000;
+    // The silence after which the page's audio context is suspended.
+    static constexpr std::int64_t silencio_para_parar_us = 1'000'000;
 
     void cambio(std::int64_t t_us, double hz);
     // Renders and hands over the blocks that the audio clock will need soon.
@@ -35,6 +37,8 @@ class AudioWeb {
     std::int64_t origen_ = 0;     // the audio clock's sample where the synthesizer's 0 plays
     std::int64_t generadas_ = 0;  // samples rendered
     double hz_ = 0;
+    std::int64_t ultimo_cambio_us_ = 0;  // machine time of the last change
+    bool parado_ = false;                // the context is suspended for silence
     std::array<std::int16_t, muestras_por_bloque> bloque_{};
 };
 

@@ -28,6 +28,9 @@ mergeInto(LibraryManager.library, {
   web_audio_muestra: function() {
     return Module['pagina'].muestraDeAudio();
   },
+  web_audio_parar: function(parar) {
+    Module['pagina'].pararAudio(parar !== 0);
+  },
   web_sonido: function(muestras, n, muestra) {
     Module['pagina'].sonido(HEAP16.subarray(muestras >> 1, (muestras >> 1) + n), muestra);
   },

@@ -227,6 +227,13 @@ var Module = {
     if (!audio || audio.state !== 'running' || audio.sampleRate !== TASA) return -1;
     return audio.currentTime * TASA;
   }
+  // In a long silence the audio context is suspended (its clock stands
+  // still, and its threads rest); the next tone resumes it.
+  function pararAudio(parar) {
+    if (!audio || audio.state === 'closed') return;
+    if (parar && audio.state === 'running') audio.suspend();
+    else if (!parar && audio.state === 'suspended') audio.resume();
+  }
   function sonido(muestras, muestra) {
     if (estado.grabando) estado.grabacion.push([muestra, Int16Array.from(muestras)]);
     const mudo = muestras.every((s) => s === 0);
@@ -306,6 +313,7 @@ var Module = {
       if (si && estado.marcas.primeraEspera < 0) estado.marcas.primeraEspera = performance.now();
     },
     muestraDeAudio: muestraDeAudio,
+    pararAudio: pararAudio,
     sonido: sonido,
     altavoz: (t, hz) => {
       if (estado.grabando) estado.altavoz.push([t, hz]);
