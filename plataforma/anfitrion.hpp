@@ -20,9 +20,10 @@ class Anfitrion {
     // Machine time follows it.
     virtual std::int64_t ahora_us() = 0;
 
-    // The machine's work is ahead of the clock and it has nothing to do until
-    // `hasta_us`: sleep until then. Input that arrives meanwhile goes into
-    // `cola` (the machine takes it at its next sync point).
+    // The machine has nothing to do until `hasta_us` (its next frame's work
+    // starts then, or the program waits for the clock): sleep until then.
+    // Input that arrives meanwhile goes into `cola` (the machine takes it at
+    // its next sync point).
     virtual void dormir_hasta(ColaEventos& cola, std::int64_t hasta_us) = 0;
 
     // The machine waits for input: post what is pending into `cola`, and

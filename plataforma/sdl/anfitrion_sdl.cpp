@@ -274,8 +274,8 @@ void AnfitrionSdl::esperar_evento(ColaEventos& cola, std::int64_t hasta_us, bool
 }
 
 void AnfitrionSdl::dormir_hasta(ColaEventos& cola, std::int64_t hasta_us) {
-    // A short sleep (the machine a pass ahead of the clock, or a frame due)
-    // is one precise sleep, the window's events taken after it: they wait in
+    // A short sleep (to the next frame's work, or a frame due) is one
+    // precise sleep, the window's events taken after it: they wait in
     // the display's connection meanwhile, and the machine takes them at its
     // next sync point anyway. A long one waits on the window's events, so
     // that a close is answered at once.
