@@ -27,6 +27,8 @@
 #   ancla_espera.asm (a prompt, int 16h), ancla_marco.asm (the first sweep's
 #   frame in mode 12h, 120 a second) and ancla_melodia.asm (a tune on the
 #   speaker), built here with nasm; the same /proc figures;
+# - the floor: piso_sdl.cpp, a bare SDL program that presents what a refresh
+#   of the first sweep changes, 60 times a second, and nothing else;
 # - the benchmarks of pruebas/rendimiento (no window, no sound device).
 set -euo pipefail
 source "$(dirname "$0")/../../herramientas/paquetes.sh"
@@ -81,6 +83,10 @@ ancla() {
     kill "$pid"
     wait "$pid" 2>/dev/null || true
 }
+
+# SDL's own cost of a window at 60 frames a second (piso_sdl.cpp).
+c++ -O2 -o "$CARPETA/piso_sdl" "$AQUI_MEDIDAS/piso_sdl.cpp" $(sdl2-config --cflags --libs) ||
+    fallo "piso_sdl.cpp did not build"
 
 for ronda in $(seq "$RONDAS"); do
     echo "== round $ronda of $RONDAS" >&2
@@ -144,6 +150,15 @@ for ronda in $(seq "$RONDAS"); do
     medir_como ancla_pregunta ancla ancla_espera 10
     medir_como ancla_barrido ancla ancla_marco 5
     medir_como ancla_melodia ancla ancla_melodia 4
+
+    # The floor: a bare SDL program presenting what a refresh of the sweep
+    # changes, 60 times a second, and nothing else.
+    "$CARPETA/piso_sdl" &
+    pid_piso=$!
+    sleep 1.5
+    medir_como piso $X consumo "$pid_piso" 3
+    kill "$pid_piso"
+    wait "$pid_piso" 2>/dev/null || true
 done
 cerrar_sonido
 
@@ -183,6 +198,8 @@ echo "|---|---|---|---|---|---|"
 fila "waiting at the sound question" pregunta
 fila "the first sweep of a match" barrido
 fila "the title's tune" melodia
+printf '| a bare SDL program presenting the sweep'"'"'s changes at 60 Hz, nothing else (the floor) | %s %% | %s | | | |\n' \
+    "$(m piso.cpu)" "$(m piso.des)"
 echo
 echo "| figure | measured |"
 echo "|---|---|"
