@@ -65,17 +65,31 @@ done
 hasta_el_nombre "$ventana_a"
 hasta_el_nombre "$ventana_b"
 
-# The first to finish.
+# The champions' list that window $1 shows, its ten names in a row.
+lista_de() {
+    foto_de "$1" lista
+    for f in $(seq 7 16); do texto "$f" 14 3; done | tr '\n' ' '
+}
+# Waits up to 15 s for window $1 to show the list $2; sets LISTA to the last seen.
+esperar_lista() {
+    for _ in $(seq 75); do
+        LISTA=$(lista_de "$1")
+        [ "$LISTA" = "$2" ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# The first to finish: its champion is written once its list shows it.
 xdotool type --window "$ventana_a" ana
 xdotool key --window "$ventana_a" Return
-sleep 1
+esperar_lista "$ventana_a" "ANA UNO UNO UNO UNO UNO UNO UNO UNO UNO " ||
+    fallo "the first one's list: $LISTA"
 # Then the second, which read the table before ana was in it.
 xdotool type --window "$ventana_b" bea
 xdotool key --window "$ventana_b" Return
-sleep 1
-foto_de "$ventana_b" lista
-lista=$(for f in $(seq 7 16); do texto "$f" 14 3; done | tr '\n' ' ')
-[ "$lista" = "ANA BEA UNO UNO UNO UNO UNO UNO UNO UNO " ] || fallo "the second one's list: $lista"
+esperar_lista "$ventana_b" "ANA BEA UNO UNO UNO UNO UNO UNO UNO UNO " ||
+    fallo "the second one's list: $LISTA"
 tabla=$(python3 - "$CARPETA/marcador.dat" <<'PY'
 import struct, sys
 b = open(sys.argv[1], 'rb').read()
