@@ -9,8 +9,6 @@ set -euo pipefail
 source "$(dirname "$0")/comun.bash"
 [ -f "$QUIMPO_TABLA_VGA" ] || fallo "no $QUIMPO_TABLA_VGA: build the project first"
 
-es_aviso() { [ "$(tam)" = 640x480 ] && [ "$(texto 17 15 21)" = "UNA VIDA MENOS COLEGA" ]; }
-es_veredicto() { [ "$(tam)" = 640x480 ] && [ "$(texto 16 7 38)" = "ERES UN TORPE, NO VES TRES EN UN BURRO" ]; }
 aviso_o_veredicto() { es_aviso || es_veredicto; }
 es_otra() { [ "$(tam)" = 640x400 ] && [ "$(texto 2 9 21)" = "OTRA PARTIDITA: (S/N)" ]; }
 es_leeme() { [ "$(tam)" = 640x400 ] && texto 1 1 80 | grep -q 'T I R O M E T R O'; }

@@ -7,7 +7,6 @@ source "$(dirname "$0")/comun.bash"
 
 es_titulo() { [ "$(tam)" = 640x480 ] && [ "$(diferencia "$FOTO" "$FUENTE/pruebas/esperado/presen_final.png")" = 0 ]; }
 es_leeme() { [ "$(tam)" = 640x400 ] && texto 1 1 80 | grep -q 'T I R O M E T R O'; }
-es_aviso() { [ "$(tam)" = 640x480 ] && [ "$(texto 17 15 21)" = "UNA VIDA MENOS COLEGA" ]; }
 
 arrancar_juego
 sleep 0.5

@@ -162,6 +162,13 @@ texto() { pantalla texto "$FOTO" "$@"; }
 tam() { identify -format '%wx%h' "$FOTO"; }
 pixel() { convert "$FOTO" -format "%[hex:p{$1,$2}]" info:; }
 tecla() { xdotool key --window "$VENTANA" "$1"; }
+# The match's screens that the tests wait for, on the last screenshot: a life
+# lost, and the verdict at the match's end.
+es_aviso() { [ "$(tam)" = 640x480 ] && [ "$(texto 17 15 21)" = "UNA VIDA MENOS COLEGA" ]; }
+es_veredicto() { [ "$(tam)" = 640x480 ] && [ "$(texto 16 7 38)" = "ERES UN TORPE, NO VES TRES EN UN BURRO" ]; }
+# A line of the test's progress, with the seconds since the test began.
+inicio=$(date +%s)
+paso() { echo "[$(($(date +%s) - inicio)) s] $*"; }
 # Screenshots every $2 s until the command $3... holds, at most $1 of them.
 hasta() {
     local n=$1 cada=$2 k

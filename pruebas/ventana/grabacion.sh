@@ -18,12 +18,8 @@ source "$(dirname "$0")/comun.bash"
 
 [ -f "$QUIMPO_TABLA_VGA" ] || fallo "no $QUIMPO_TABLA_VGA: build the project first"
 ESPERADO="$FUENTE/pruebas/esperado"
-inicio=$(date +%s)
-paso() { echo "[$(($(date +%s) - inicio)) s] $*"; }
 
 igual_a() { [ "$(diferencia "$FOTO" "$ESPERADO/$1.png")" = 0 ]; }
-es_aviso() { [ "$(tam)" = 640x480 ] && [ "$(texto 17 15 21)" = "UNA VIDA MENOS COLEGA" ]; }
-es_veredicto() { [ "$(tam)" = 640x480 ] && [ "$(texto 16 7 38)" = "ERES UN TORPE, NO VES TRES EN UN BURRO" ]; }
 puntos() { texto 6 18 3; }
 hexa() { od -An -tx1 -v "$1" | tr -s ' \n' '  ' | sed 's/^ *//; s/ *$//'; }
 

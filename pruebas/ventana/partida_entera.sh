@@ -17,8 +17,6 @@ source "$(dirname "$0")/comun.bash"
 
 [ -f "$QUIMPO_TABLA_VGA" ] || fallo "no $QUIMPO_TABLA_VGA: build the project first"
 ESPERADO="$FUENTE/pruebas/esperado"
-inicio=$(date +%s)
-paso() { echo "[$(($(date +%s) - inicio)) s] $*"; }
 
 # The screenshot, kept beside the build for a look when it is not the golden.
 igual_a() {
@@ -26,7 +24,6 @@ igual_a() {
     cp "$FOTO" "$CONSTRUCCION/partida_entera-$1.obtenido.png"
     return 1
 }
-es_aviso() { [ "$(tam)" = 640x480 ] && [ "$(texto 17 15 21)" = "UNA VIDA MENOS COLEGA" ]; }
 hay_icono() { [ "$(pixel $(($1 + 12)) 33)" = FF5555 ]; }
 puntos() { texto 6 18 3; }
 tiradas() { texto 6 52 3; }
@@ -65,8 +62,7 @@ vida_perdida() {
 # Verdict, name entry (golden $2 when given), champions (golden $3).
 fin_de_partida() {
     local nombre=$1 dorada_nombre=$2 dorada_lista=$3
-    es_veredicto() { [ "$(tam)" = 640x480 ] && [ "$(texto 16 7 38)" = "ERES UN TORPE, NO VES TRES EN UN BURRO" ]; }
-    hasta 20 0.3 es_veredicto || fallo "no verdict"
+        hasta 20 0.3 es_veredicto || fallo "no verdict"
     paso "verdict: $(texto 16 7 38)"
     tecla space
     sleep 0.5

@@ -27,7 +27,6 @@ esperar_ajuste() {
 }
 cara() { pantalla cara "$FOTO"; }
 hay_icono() { [ "$(pixel $(($1 + 12)) 33)" = FF5555 ]; }
-es_aviso() { [ "$(tam)" = 640x480 ] && [ "$(texto 17 15 21)" = "UNA VIDA MENOS COLEGA" ]; }
 
 arrancar_juego
 geom=$(xdotool getwindowgeometry "$VENTANA" | awk '/Geometry/{print $2}')
