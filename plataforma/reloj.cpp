@@ -72,6 +72,12 @@ std::int32_t Reloj::clock() {
     return valor;
 }
 
+// When the work of the frame that shows machine time now starts, on the
+// host's clock.
+std::int64_t Reloj::empieza_cuadro_ns() const {
+    return m_.cadencia.refresco_de(t_ns_) - antelacion_us * 1000;
+}
+
 // The host's clock is a whole tick or more past where the machine's work
 // stands (time the host spent that the machine did not see): the machine
 // takes it up. Less than that is the host's sleeps running over by a little,
@@ -82,8 +88,7 @@ std::int32_t Reloj::clock() {
 void Reloj::tomar_hora_si_adelantado(bool del_todo) {
     const std::int64_t h = m_.anfitrion.ahora_us() * 1000;
     std::int64_t desde = t_ns_;
-    if (!del_todo && m_.opciones.velocidad != 0)
-        desde = std::max(desde, m_.cadencia.refresco_de(t_ns_) - antelacion_us * 1000);
+    if (!del_todo && m_.opciones.velocidad != 0) desde = std::max(desde, empieza_cuadro_ns());
     // To the host's last whole tick: a tone held for n ticks from there lasts
     // n ms exactly. (A replay takes its jumps from its recording, here too.)
     const std::int64_t inicio_ns = inicio_us_ * 1000;
@@ -134,8 +139,7 @@ void Reloj::gastar(std::int64_t ns) {
     t_ns_ += ns * velocidad_normal / velocidad;
     // The refresh that will show this work: it is done just before it, with
     // the rest of that frame's work, in one go.
-    const std::int64_t empieza_us =
-        (m_.cadencia.refresco_de(t_ns_) - antelacion_us * 1000 + 999) / 1000;
+    const std::int64_t empieza_us = (empieza_cuadro_ns() + 999) / 1000;
     std::int64_t h_tras = h;
     if (empieza_us > h) {
         m_.dormir_hasta(empieza_us);

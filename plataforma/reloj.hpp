@@ -99,6 +99,7 @@ class Reloj {
     void alcanzar(std::int64_t t_ns);
     void no_quedarse_atras(std::int64_t host_us);
     void tomar_hora_si_adelantado(bool del_todo = false);
+    std::int64_t empieza_cuadro_ns() const;
 
     Maquina& m_;
     std::int64_t inicio_us_;   // the host's time when the program started
