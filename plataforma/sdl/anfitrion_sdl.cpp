@@ -21,6 +21,14 @@ constexpr std::int64_t sueno_corto_us = 20'000;
 constexpr std::int64_t aviso_us = 1'500'000;
 constexpr std::int64_t guardar_tras_us = 500'000;
 constexpr std::int64_t sin_plazo = INT64_MAX;
+// After a wait that nothing came in, SDL's look at the display's connection
+// is left out for the sync points of the millisecond that follows: unless
+// the connection had something in the last moments (SDL finishes a change of
+// focus a while after the server's message), or SDL has not looked for a
+// long time (it keeps the screensaver off from its look).
+constexpr std::int64_t callada_us = 1'000;
+constexpr std::int64_t tras_mensaje_us = 300'000;
+constexpr std::int64_t mirada_max_us = 10'000'000;
 
 // The time spent paused, and when the pause that goes on began (-1 for none),
 // on the host's clock: the machine's clock leaves them out. The audio thread
@@ -50,6 +58,7 @@ AnfitrionSdl::AnfitrionSdl(std::string& error, std::filesystem::path carpeta,
     if (!ventana_.sdl()) return;
     SDL_GetWindowSize(ventana_.sdl(), &tamano_.x, &tamano_.y);
     SDL_StartTextInput();
+    x11_ = ConexionX11::abrir(ventana_.sdl());
     audio_ = std::make_unique<AudioSdl>(&reloj_partida_us);
     cambiar_volumen(0, false);
 }
@@ -237,7 +246,13 @@ void AnfitrionSdl::bombear(ColaEventos& cola, bool siempre) {
         ultimo_bombeo_us_ = ahora;
         // One look at the display's connection, then what it brought (each
         // SDL_PollEvent would look again).
-        SDL_PumpEvents();
+        const bool callada = callada_us_ >= 0 && ahora - callada_us_ < callada_us &&
+                             ahora - ultimo_mensaje_us_ >= tras_mensaje_us &&
+                             ahora - ultima_mirada_us_ < mirada_max_us;
+        if (!callada) {
+            SDL_PumpEvents();
+            ultima_mirada_us_ = ahora;
+        }
         SDL_Event e;
         while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
             atender(e, cola);
@@ -255,11 +270,20 @@ void AnfitrionSdl::esperar_evento(ColaEventos& cola, std::int64_t hasta_us, bool
     const std::int64_t tarea = tareas();
     if (tarea != sin_plazo) hasta_us = std::min(hasta_us, tarea - reloj_us() + reloj_partida_us());
     const std::int64_t falta = hasta_us - reloj_partida_us();
+    callada_us_ = -1;
     if (!exacto && falta > 0) {
         // Waiting for input, a frame (the cursor's blink) may come up to a
         // millisecond late: one wake-up, not two.
         SDL_Event e;
         const int ms = int(std::min<std::int64_t>((falta + 999) / 1000, 1000));
+        if (x11_ && SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0) {
+            // SDL's queue is empty: what comes next comes on the connection.
+            if (x11_->esperar(ms))
+                ultimo_mensaje_us_ = reloj_us();
+            else
+                callada_us_ = reloj_us();
+            return;  // the caller's look takes what came
+        }
         if (SDL_WaitEventTimeout(&e, ms)) atender(e, cola);
         mientras_pausa(cola);
     } else if (falta >= 2000) {
@@ -274,6 +298,7 @@ void AnfitrionSdl::esperar_evento(ColaEventos& cola, std::int64_t hasta_us, bool
 }
 
 void AnfitrionSdl::dormir_hasta(ColaEventos& cola, std::int64_t hasta_us) {
+    callada_us_ = -1;
     // A short sleep (to the next frame's work, or a frame due) is one
     // precise sleep, the window's events taken after it: they wait in
     // the display's connection meanwhile, and the machine takes them at its
@@ -301,7 +326,7 @@ void AnfitrionSdl::esperar_entrada(ColaEventos& cola, std::int64_t hasta_us) {
         return;
     }
     for (;;) {
-        bombear(cola, true);
+        bombear(cola, callada_us_ < 0);
         if (!cola.vacia() || cola.cierre_pedido() || cola.captura_pedida() ||
             reloj_partida_us() >= hasta_us)
             return;

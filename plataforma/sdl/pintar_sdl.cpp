@@ -191,10 +191,7 @@ void Ventana::pintar(bool todo, bool capas_cambiadas, const Cuadro& antes) {
             }
         }
     }
-    if (todo)
-        SDL_UpdateWindowSurface(ventana_);
-    else if (!rects.empty())
-        SDL_UpdateWindowSurfaceRects(ventana_, rects.data(), int(rects.size()));
+    enviar(todo, rects);
     repintar_ = false;
 }
 

@@ -83,7 +83,8 @@ Ventana::Ventana(std::string& error, const Ajustes& a) : escala_(a.escala) {
         return;
     }
     SDL_SetWindowMinimumSize(ventana_, Video::ancho / 2, alto_vga / 2);
-    if (!SDL_GetWindowSurface(ventana_)) {
+    x11_ = LienzoX11::abrir(ventana_);
+    if (!x11_ && !SDL_GetWindowSurface(ventana_)) {
         error = SDL_GetError();
         SDL_DestroyWindow(ventana_);
         ventana_ = nullptr;
@@ -93,9 +94,9 @@ Ventana::Ventana(std::string& error, const Ajustes& a) : escala_(a.escala) {
     for (int i = 0; i < 16; ++i) cuadro_.paleta[std::size_t(i)] = Video::paleta[std::size_t(i)];
     // A first, black frame at once, so the window shows up without waiting for
     // the program.
-    if (SDL_Surface* s = SDL_GetWindowSurface(ventana_)) {
+    if (SDL_Surface* s = lienzo()) {
         SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
-        SDL_UpdateWindowSurface(ventana_);
+        enviar(true, {});
     }
 }
 
@@ -112,6 +113,7 @@ Ventana::~Ventana() {
             SDL_PumpEvents();
             SDL_Delay(2);
         }
+        x11_.reset();
         SDL_DestroyWindow(ventana_);
     }
     SDL_FreeSurface(sombra_);
@@ -197,7 +199,13 @@ void Ventana::repintar() {
 }
 
 void Ventana::reenviar() {
-    if (SDL_Surface* s = SDL_GetWindowSurface(ventana_); s && s == lienzo()) {
+    if (x11_) {
+        bool nuevo = false;
+        if (x11_->superficie(nuevo) && !nuevo) {
+            x11_->enviar_todo();
+            return;
+        }
+    } else if (SDL_Surface* s = SDL_GetWindowSurface(ventana_); s && s == lienzo()) {
         SDL_UpdateWindowSurface(ventana_);
         return;
     }
@@ -205,6 +213,15 @@ void Ventana::reenviar() {
 }
 
 SDL_Surface* Ventana::lienzo() {
+    if (x11_) {
+        bool nuevo = false;
+        if (SDL_Surface* s = x11_->superficie(nuevo)) {
+            if (nuevo) repintar_ = true;
+            return s;
+        }
+        x11_.reset();  // the server took no new one: SDL's surface from here on
+        repintar_ = true;
+    }
     SDL_Surface* s = SDL_GetWindowSurface(ventana_);
     if (!s || s->format->BytesPerPixel == 4) return s;
     if (!sombra_ || sombra_->w != s->w || sombra_->h != s->h) {
@@ -213,6 +230,20 @@ SDL_Surface* Ventana::lienzo() {
         repintar_ = true;
     }
     return sombra_;
+}
+
+void Ventana::enviar(bool todo, const std::vector<SDL_Rect>& rects) {
+    if (x11_) {
+        if (todo)
+            x11_->enviar_todo();
+        else if (!rects.empty())
+            x11_->enviar(rects.data(), int(rects.size()));
+        return;
+    }
+    if (todo)
+        SDL_UpdateWindowSurface(ventana_);
+    else if (!rects.empty())
+        SDL_UpdateWindowSurfaceRects(ventana_, rects.data(), int(rects.size()));
 }
 
 }  // namespace plataforma::sdl

@@ -7,11 +7,13 @@
 #include <SDL.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "plataforma/ajustes.hpp"
 #include "plataforma/cuadro.hpp"
+#include "plataforma/sdl/lienzo_x11.hpp"
 
 namespace plataforma::sdl {
 
@@ -68,16 +70,20 @@ class Ventana {
     void pintar(bool todo, bool capas_cambiadas, const Cuadro& antes);
     void pintar_zona(const Zona& z);
     void zonas_de_capas(const Cuadro& c, std::vector<Zona>& zonas) const;
-    // Where the picture is painted: the window's own surface when it has 32
-    // bits a pixel, else a 32-bit copy of it that is blitted over.
+    // Where the picture is painted: the pixels shared with the X server; else
+    // the window's own surface when it has 32 bits a pixel, else a 32-bit
+    // copy of it that is blitted over.
     SDL_Surface* lienzo();
+    // Sends the painted rectangles (all of the window for `todo`) to the display.
+    void enviar(bool todo, const std::vector<SDL_Rect>& rects);
     // Draws the labels over the painted picture; their rectangles go into `rects`.
     void pintar_rotulos(SDL_Surface* s, std::vector<SDL_Rect>& rects) const;
 
     SDL_Window* ventana_ = nullptr;
-    SDL_Surface* sombra_ = nullptr;  // the 32-bit copy, for windows of another depth
-    Cuadro cuadro_;                  // the frame the window shows
-    bool repintar_ = true;           // the whole window must be painted again
+    std::unique_ptr<LienzoX11> x11_;  // null: SDL's own surface
+    SDL_Surface* sombra_ = nullptr;   // the 32-bit copy, for windows of another depth
+    Cuadro cuadro_;                   // the frame the window shows
+    bool repintar_ = true;            // the whole window must be painted again
     // Where the picture lies in the window's surface, and which of its pixels
     // each screen column and row covers.
     SDL_Rect imagen_{};
