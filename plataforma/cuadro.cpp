@@ -1,6 +1,7 @@
 #include "plataforma/cuadro.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace plataforma {
 
@@ -10,6 +11,22 @@ std::array<std::uint32_t, 16> paleta_de(const Video& v) {
     std::array<std::uint32_t, 16> p{};
     for (int i = 0; i < 16; ++i) p[std::size_t(i)] = v.rgb(std::uint8_t(i));
     return p;
+}
+
+// Where two rows that differ start and stop differing (x0 inclusive, x1
+// exclusive), eight pixels at a time.
+Cuadro::Tramo tramo_distinto(const std::uint8_t* a, const std::uint8_t* b) {
+    auto ocho = [](const std::uint8_t* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    int x0 = 0, x1 = Video::ancho;
+    while (x0 + 8 <= x1 && ocho(a + x0) == ocho(b + x0)) x0 += 8;
+    while (a[x0] == b[x0]) ++x0;
+    while (x1 - 8 >= x0 && ocho(a + x1 - 8) == ocho(b + x1 - 8)) x1 -= 8;
+    while (a[x1 - 1] == b[x1 - 1]) --x1;
+    return {x0, x1};
 }
 
 }  // namespace
@@ -79,9 +96,7 @@ const Cuadro& Cadencia::entregar(std::int64_t ahora_ns) {
             const std::uint8_t* nueva = n.pixeles.data() + std::size_t(y) * Video::ancho;
             std::uint8_t* vieja = q.pixeles.data() + std::size_t(y) * Video::ancho;
             if (std::equal(nueva, nueva + Video::ancho, vieja)) continue;
-            int x0 = 0, x1 = Video::ancho;
-            while (nueva[x0] == vieja[x0]) ++x0;
-            while (nueva[x1 - 1] == vieja[x1 - 1]) --x1;
+            const auto [x0, x1] = tramo_distinto(nueva, vieja);
             q.cambios[std::size_t(y)] = {x0, x1};
             std::copy(nueva + x0, nueva + x1, vieja + x0);
         }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "plataforma/maquina.hpp"
 #include "pruebas/banco/banco.hpp"
@@ -38,6 +39,40 @@ Ritmo medir(banco::Banco& h, plataforma::Maquina& m, int pasadas) {
     const std::int64_t fin = std::max(h.t_us, m.reloj.tiempo_us());
     r.pasadas_por_segundo = pasadas * 1e6 / double(fin - t0);
     return r;
+}
+
+// Each frame says, row by row, from which column to which the pixels changed
+// since the frame before: the window sends only those.
+TEST(Cadencia, CadaCuadroLlevaLasColumnasCambiadas) {
+    struct Caso {
+        std::vector<int> columnas;  // pixels changed on row 7
+        int x0, x1;
+    };
+    const std::vector<Caso> casos = {
+        {{0}, 0, 1},        {{7}, 7, 8},        {{8}, 8, 9},        {{9, 15}, 9, 16},
+        {{16, 17}, 16, 18}, {{300}, 300, 301},  {{631}, 631, 632},  {{632}, 632, 633},
+        {{639}, 639, 640},  {{3, 636}, 3, 637}, {{0, 639}, 0, 640}, {{100, 107, 108}, 100, 109},
+    };
+    for (const Caso& c : casos) {
+        plataforma::Video v;
+        v.poner_modo(plataforma::Video::modo_vga);
+        Cadencia k;
+        const plataforma::Cuadro::Cursor cursor{};
+        const plataforma::Cuadro::Puntero puntero{};
+        k.tomar(v, cursor, puntero, 0, true);
+        k.entregar(0);
+        for (int x : c.columnas) v.poner_pixel(x, 7, 12);
+        v.poner_pixel(200, 9, 3);  // another row, elsewhere
+        k.tomar(v, cursor, puntero, Cadencia::intervalo_ns, true);
+        const plataforma::Cuadro& q = k.entregar(Cadencia::intervalo_ns);
+        ASSERT_FALSE(q.todo);
+        EXPECT_EQ(q.cambios[7].x0, c.x0) << "first changed column " << c.columnas.front();
+        EXPECT_EQ(q.cambios[7].x1, c.x1) << "last changed column " << c.columnas.back();
+        EXPECT_EQ(q.cambios[9].x0, 200);
+        EXPECT_EQ(q.cambios[9].x1, 201);
+        EXPECT_EQ(q.cambios[8].x0, q.cambios[8].x1) << "an untouched row";
+        EXPECT_EQ(q.pixeles[7 * plataforma::Video::ancho + c.columnas.back()], 12);
+    }
 }
 
 TEST(Ritmo, PasadasPorSegundoSegunLaVelocidad) {
