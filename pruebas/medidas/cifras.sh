@@ -27,8 +27,9 @@
 #   ancla_espera.asm (a prompt, int 16h), ancla_marco.asm (the first sweep's
 #   frame in mode 12h, 120 a second) and ancla_melodia.asm (a tune on the
 #   speaker), built here with nasm; the same /proc figures;
-# - the floor: piso_sdl.cpp, a bare SDL program that presents what a refresh
-#   of the first sweep changes, 60 times a second, and nothing else;
+# - SDL's own window path: piso_sdl.cpp, a bare SDL program that presents
+#   what a refresh of the first sweep changes through SDL's window surface,
+#   60 times a second, and nothing else;
 # - the benchmarks of pruebas/rendimiento (no window, no sound device).
 set -euo pipefail
 source "$(dirname "$0")/../../herramientas/paquetes.sh"
@@ -198,7 +199,7 @@ echo "|---|---|---|---|---|---|"
 fila "waiting at the sound question" pregunta
 fila "the first sweep of a match" barrido
 fila "the title's tune" melodia
-printf '| a bare SDL program presenting the sweep'"'"'s changes at 60 Hz, nothing else (the floor) | %s %% | %s | | | |\n' \
+printf '| a bare SDL program presenting the sweep'"'"'s changes at 60 Hz, through SDL'"'"'s window surface, nothing else | %s %% | %s | | | |\n' \
     "$(m piso.cpu)" "$(m piso.des)"
 echo
 echo "| figure | measured |"
