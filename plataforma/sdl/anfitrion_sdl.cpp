@@ -23,9 +23,9 @@ constexpr std::int64_t guardar_tras_us = 500'000;
 constexpr std::int64_t sin_plazo = INT64_MAX;
 // After a wait that nothing came in, SDL's look at the display's connection
 // is left out for the sync points of the millisecond that follows: unless
-// the connection had something in the last moments (SDL finishes a change of
-// focus a while after the server's message), or SDL has not looked for a
-// long time (it keeps the screensaver off from its look).
+// SDL took something new from it in the last moments (it finishes a change
+// of focus 200 ms after the server's message), or has not looked for a long
+// time (it keeps the screensaver off from its look).
 constexpr std::int64_t callada_us = 1'000;
 constexpr std::int64_t tras_mensaje_us = 300'000;
 constexpr std::int64_t mirada_max_us = 10'000'000;
@@ -58,7 +58,7 @@ AnfitrionSdl::AnfitrionSdl(std::string& error, std::filesystem::path carpeta,
     if (!ventana_.sdl()) return;
     SDL_GetWindowSize(ventana_.sdl(), &tamano_.x, &tamano_.y);
     SDL_StartTextInput();
-    x11_ = ConexionX11::abrir(ventana_.sdl());
+    x11_ = ConexionX11::de(ventana_.sdl());
     audio_ = std::make_unique<AudioSdl>(&reloj_partida_us);
     cambiar_volumen(0, false);
 }
@@ -246,12 +246,12 @@ void AnfitrionSdl::bombear(ColaEventos& cola, bool siempre) {
         ultimo_bombeo_us_ = ahora;
         // One look at the display's connection, then what it brought (each
         // SDL_PollEvent would look again).
-        const bool callada = callada_us_ >= 0 && ahora - callada_us_ < callada_us &&
-                             ahora - ultimo_mensaje_us_ >= tras_mensaje_us &&
-                             ahora - ultima_mirada_us_ < mirada_max_us;
-        if (!callada) {
+        const bool tras_callada = callada_us_ >= 0 && ahora - callada_us_ < callada_us;
+        if (!tras_callada || ahora - ultima_novedad_us_ < tras_mensaje_us ||
+            ahora - ultima_mirada_us_ >= mirada_max_us) {
             SDL_PumpEvents();
             ultima_mirada_us_ = ahora;
+            if (!tras_callada) ultima_novedad_us_ = ahora;
         }
         SDL_Event e;
         while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
@@ -278,10 +278,7 @@ void AnfitrionSdl::esperar_evento(ColaEventos& cola, std::int64_t hasta_us, bool
         const int ms = int(std::min<std::int64_t>((falta + 999) / 1000, 1000));
         if (x11_ && SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0) {
             // SDL's queue is empty: what comes next comes on the connection.
-            if (x11_->esperar(ms))
-                ultimo_mensaje_us_ = reloj_us();
-            else
-                callada_us_ = reloj_us();
+            if (!x11_->esperar(ms)) callada_us_ = reloj_us();
             return;  // the caller's look takes what came
         }
         if (SDL_WaitEventTimeout(&e, ms)) atender(e, cola);

@@ -79,10 +79,11 @@ class AnfitrionSdl final : public Anfitrion {
     std::int64_t ultimo_bombeo_us_ = -1'000'000;
     // Waits at a prompt on the X display's connection itself: after one that
     // nothing came in, there is nothing for SDL to read either.
-    std::unique_ptr<ConexionX11> x11_;
+    std::optional<ConexionX11> x11_;
     std::int64_t callada_us_ = -1;        // the end of the last such wait, -1 for none
-    std::int64_t ultimo_mensaje_us_ = 0;  // when the connection last had something
-    std::int64_t ultima_mirada_us_ = 0;   // when SDL last looked at it
+    std::int64_t ultima_mirada_us_ = 0;   // when SDL last looked at the connection ...
+    std::int64_t ultima_novedad_us_ = 0;  // ... and when it last did so other than just
+                                          // after a wait that nothing came in
     AjustesVentana ajustes_;
     Pausa pausa_ = Pausa::no;
     std::int64_t pausa_en_us_ = 0;        // the machine's time when the pause began

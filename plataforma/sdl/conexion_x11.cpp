@@ -10,41 +10,34 @@ namespace plataforma::sdl {
 
 #if QUIMPO_X11
 
-struct ConexionX11::Datos {
-    Display* pantalla = nullptr;
-};
-
-std::unique_ptr<ConexionX11> ConexionX11::abrir(SDL_Window* ventana) {
+std::optional<ConexionX11> ConexionX11::de(SDL_Window* ventana) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(ventana, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-    auto d = std::make_unique<Datos>();
-    d->pantalla = info.info.x11.display;
-    return std::unique_ptr<ConexionX11>(new ConexionX11(std::move(d)));
+    if (!SDL_GetWindowWMInfo(ventana, &info) || info.subsystem != SDL_SYSWM_X11)
+        return std::nullopt;
+    ConexionX11 c;
+    c.pantalla_ = info.info.x11.display;
+    c.ventana_ = info.info.x11.window;
+    return c;
 }
 
-bool ConexionX11::esperar(int ms) {
-    Display* p = d_->pantalla;
+bool ConexionX11::esperar(int ms) const {
     // Flushes, reads what the socket has, and takes every event Xlib has
     // read already into its queue (from the socket, or with a reply).
-    if (XEventsQueued(p, QueuedAfterFlush) > 0) return true;
-    pollfd f{ConnectionNumber(p), POLLIN, 0};
+    if (XEventsQueued(pantalla_, QueuedAfterFlush) > 0) return true;
+    pollfd f{ConnectionNumber(pantalla_), POLLIN, 0};
     return poll(&f, 1, ms) != 0;  // an error or a signal: look, to be safe
 }
 
 #else  // no X
 
-struct ConexionX11::Datos {};
-std::unique_ptr<ConexionX11> ConexionX11::abrir(SDL_Window*) {
-    return nullptr;
+std::optional<ConexionX11> ConexionX11::de(SDL_Window*) {
+    return std::nullopt;
 }
-bool ConexionX11::esperar(int) {
+bool ConexionX11::esperar(int) const {
     return true;
 }
 
 #endif
-
-ConexionX11::ConexionX11(std::unique_ptr<Datos> d) : d_(std::move(d)) {}
-ConexionX11::~ConexionX11() = default;
 
 }  // namespace plataforma::sdl

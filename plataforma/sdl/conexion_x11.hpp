@@ -1,4 +1,5 @@
-// The display's connection, for a window on an X display: a wait for the
+// The X display's connection under an SDL window, where the window is on X:
+// what the window's own pixels are sent over (lienzo_x11), and a wait for the
 // window's next event that looks at the connection once before it sleeps and
 // not at all when nothing came. (SDL's own wait, and each SDL_PumpEvents,
 // read the connection again and again: some twenty system calls for each
@@ -7,28 +8,29 @@
 
 #include <SDL.h>
 
-#include <memory>
+#include <optional>
+
+struct _XDisplay;  // Xlib's Display
 
 namespace plataforma::sdl {
 
 class ConexionX11 {
   public:
-    // Null where the window is not on an X display.
-    static std::unique_ptr<ConexionX11> abrir(SDL_Window* ventana);
-    ~ConexionX11();
-    ConexionX11(const ConexionX11&) = delete;
-    ConexionX11& operator=(const ConexionX11&) = delete;
+    // None where the window is not on an X display.
+    static std::optional<ConexionX11> de(SDL_Window* ventana);
+
+    _XDisplay* pantalla() const { return pantalla_; }
+    unsigned long ventana() const { return ventana_; }  // the window's X id
 
     // Hands the requests made so far to the server, then sleeps until the
     // server sends something or `ms` pass (or a signal comes). Returns
     // whether anything came (or was already there, unread): only then has
     // SDL anything new to take from the connection.
-    bool esperar(int ms);
+    bool esperar(int ms) const;
 
   private:
-    struct Datos;
-    explicit ConexionX11(std::unique_ptr<Datos> d);
-    std::unique_ptr<Datos> d_;
+    _XDisplay* pantalla_ = nullptr;
+    unsigned long ventana_ = 0;
 };
 
 }  // namespace plataforma::sdl

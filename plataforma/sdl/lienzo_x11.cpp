@@ -1,7 +1,6 @@
 #include "plataforma/sdl/lienzo_x11.hpp"
 
 #if QUIMPO_X11
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -48,18 +47,15 @@ bool pantalla_local(const char* nombre) {
 
 }  // namespace
 
-std::unique_ptr<LienzoX11> LienzoX11::abrir(SDL_Window* ventana) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(ventana, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-    Display* p = info.info.x11.display;
+std::unique_ptr<LienzoX11> LienzoX11::abrir(SDL_Window* ventana, const ConexionX11& x) {
+    Display* p = x.pantalla();
     if (!pantalla_local(DisplayString(p)) || !XShmQueryExtension(p)) return nullptr;
     XWindowAttributes a;
-    if (!XGetWindowAttributes(p, info.info.x11.window, &a)) return nullptr;
+    if (!XGetWindowAttributes(p, x.ventana(), &a)) return nullptr;
     auto d = std::make_unique<Datos>();
     d->ventana = ventana;
     d->pantalla = p;
-    d->xventana = info.info.x11.window;
+    d->xventana = x.ventana();
     d->visual = a.visual;
     d->profundidad = a.depth;
     d->gc = XCreateGC(p, d->xventana, 0, nullptr);
@@ -182,7 +178,7 @@ void LienzoX11::enviar_todo() {
 #else  // no X: SDL's own surface
 
 struct LienzoX11::Datos {};
-std::unique_ptr<LienzoX11> LienzoX11::abrir(SDL_Window*) {
+std::unique_ptr<LienzoX11> LienzoX11::abrir(SDL_Window*, const ConexionX11&) {
     return nullptr;
 }
 LienzoX11::LienzoX11(std::unique_ptr<Datos> d) : d_(std::move(d)) {}

@@ -9,14 +9,16 @@
 
 #include <memory>
 
+#include "plataforma/sdl/conexion_x11.hpp"
+
 namespace plataforma::sdl {
 
 class LienzoX11 {
   public:
-    // Null where it cannot be had: not an X display, a server without shared
-    // memory or on another machine, a window whose pixels are not 32 bits.
-    // The window then uses SDL's own surface.
-    static std::unique_ptr<LienzoX11> abrir(SDL_Window* ventana);
+    // Null where it cannot be had: a server without shared memory or on
+    // another machine, a window whose pixels are not 32 bits. The window then
+    // uses SDL's own surface.
+    static std::unique_ptr<LienzoX11> abrir(SDL_Window* ventana, const ConexionX11& x);
     ~LienzoX11();
     LienzoX11(const LienzoX11&) = delete;
     LienzoX11& operator=(const LienzoX11&) = delete;

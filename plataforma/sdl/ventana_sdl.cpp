@@ -83,7 +83,7 @@ Ventana::Ventana(std::string& error, const Ajustes& a) : escala_(a.escala) {
         return;
     }
     SDL_SetWindowMinimumSize(ventana_, Video::ancho / 2, alto_vga / 2);
-    x11_ = LienzoX11::abrir(ventana_);
+    if (const auto x = ConexionX11::de(ventana_)) x11_ = LienzoX11::abrir(ventana_, *x);
     if (!x11_ && !SDL_GetWindowSurface(ventana_)) {
         error = SDL_GetError();
         SDL_DestroyWindow(ventana_);
@@ -199,14 +199,10 @@ void Ventana::repintar() {
 }
 
 void Ventana::reenviar() {
-    if (x11_) {
-        bool nuevo = false;
-        if (x11_->superficie(nuevo) && !nuevo) {
-            x11_->enviar_todo();
-            return;
-        }
-    } else if (SDL_Surface* s = SDL_GetWindowSurface(ventana_); s && s == lienzo()) {
-        SDL_UpdateWindowSurface(ventana_);
+    // The pixels painted last are still there (not a new surface, nor the
+    // copy that is blitted over): they are sent again.
+    if (SDL_Surface* s = lienzo(); s && s != sombra_ && !repintar_) {
+        enviar(true, {});
         return;
     }
     repintar();
