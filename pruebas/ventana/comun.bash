@@ -164,8 +164,10 @@ texto() { pantalla texto "$FOTO" "$@"; }
 tam() { identify -format '%wx%h' "$FOTO"; }
 pixel() { convert "$FOTO" -format "%[hex:p{$1,$2}]" info:; }
 tecla() { xdotool key --window "$VENTANA" "$1"; }
-# The match's screens that the tests wait for, on the last screenshot: a life
-# lost, and the verdict at the match's end.
+# The screens that the tests wait for, on the last screenshot: the sound
+# question pixel for pixel as the bench shows it, a life lost, and the verdict
+# at the match's end.
+es_pregunta() { [ "$(diferencia "$FOTO" "$FUENTE/pruebas/esperado/pregunta.png")" = 0 ]; }
 es_aviso() { [ "$(tam)" = 640x480 ] && [ "$(texto 17 15 21)" = "UNA VIDA MENOS COLEGA" ]; }
 es_veredicto() { [ "$(tam)" = 640x480 ] && [ "$(texto 16 7 38)" = "ERES UN TORPE, NO VES TRES EN UN BURRO" ]; }
 # A line of the test's progress, with the seconds since the test began.

@@ -21,7 +21,6 @@ arrancar() {
     PID_JUEGO=$!
     VENTANA=$(timeout 20 xdotool search --sync --name '^TIROMETRO$' | head -1) ||
         fallo "no window titled TIROMETRO"
-    es_pregunta() { [ "$(diferencia "$FOTO" "$FUENTE/pruebas/esperado/pregunta.png")" = 0 ]; }
     hasta 40 0.25 es_pregunta || fallo "no sound question"
 }
 cerrar() {

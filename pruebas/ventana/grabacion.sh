@@ -27,7 +27,6 @@ hexa() { od -An -tx1 -v "$1" | tr -s ' \n' '  ' | sed 's/^ *//; s/ *$//'; }
 
 arrancar_como_jugador
 paso "window $VENTANA, game folder $JUEGO"
-es_pregunta() { igual_a pregunta; }
 hasta 40 0.25 es_pregunta || fallo "no sound question"
 xdotool type --window "$VENTANA" 0
 tecla Return

@@ -79,13 +79,7 @@ lanzar() {
 
 # The sound question, pixel for pixel as the bench shows it.
 ver_pregunta() {
-    local dorada=$FUENTE/pruebas/esperado/pregunta.png
-    for _ in $(seq 40); do
-        captura
-        [ "$(diferencia "$FOTO" "$dorada")" = 0 ] && return 0
-        sleep 0.25
-    done
-    fallo "no screenshot showed the sound question (last: $(identify "$FOTO"))"
+    hasta 40 0.25 es_pregunta || fallo "no screenshot showed the sound question (last: $(identify "$FOTO"))"
 }
 
 cerrar() {

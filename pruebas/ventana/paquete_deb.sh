@@ -66,8 +66,7 @@ PID_JUEGO=$!
 VENTANA=$(timeout 20 xdotool search --sync --name '^TIROMETRO$' | head -1) ||
     fallo "no window titled TIROMETRO"
 JUEGO=$HOME/.local/share/quimpo
-es_la_pregunta() { [ "$(diferencia "$FOTO" "$FUENTE/pruebas/esperado/pregunta.png")" = 0 ]; }
-hasta 40 0.25 es_la_pregunta ||
+hasta 40 0.25 es_pregunta ||
     fallo "the installed game did not show the sound question"
 [ "$(stat -c %s "$JUEGO/marcador.dat")" = 242 ] || fallo "the player's folder has no fresh table"
 cerrar_ventana

@@ -8,7 +8,6 @@ source "$(dirname "$0")/comun.bash"
 xdpyinfo -queryExtensions 2>/dev/null | grep -q MIT-SHM && fallo "the server still offers MIT-SHM"
 
 arrancar_juego
-es_pregunta() { [ "$(diferencia "$FOTO" "$FUENTE/pruebas/esperado/pregunta.png")" = 0 ]; }
 hasta 40 0.25 es_pregunta || fallo "no sound question"
 # The text mode's 400 rows stretched to the 960 of the window's picture: a
 # sample at each row's middle is that row. (The blinking cursor is drawn on
