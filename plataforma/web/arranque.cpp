@@ -9,9 +9,7 @@
 
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "comun/marcador_dat.hpp"
 #include "plataforma/disco.hpp"
@@ -34,15 +32,26 @@ namespace {
 constexpr const char* carpeta = "/juego";
 constexpr const char* datos = "/datos";
 
-// The read-me and the fonts as this build has them; the table only when there
-// is none (never over the champions), written as the reset utility writes it.
+// The game's own files as this build packs them (the read-me, the heading
+// font) are put in the folder where they are missing or differ, as after a
+// new build; the ones already there are left alone, so that a visit does not
+// write them again into the browser's storage. The table is made only when
+// there is none (never over the champions), as the reset utility makes it.
 void preparar_carpeta() {
-    namespace fs = std::filesystem;
-    std::error_code e;
-    for (const auto& f : fs::directory_iterator(datos, e))
-        fs::copy_file(f.path(), fs::path(carpeta) / f.path().filename(),
-                      fs::copy_options::overwrite_existing, e);
-    if (!plataforma::Disco(carpeta).existe(comun::archivo_marcador)) quimpocero_principal();
+    constexpr std::size_t maximo = 1 << 20;
+    plataforma::Disco empaquetados(datos), juego(carpeta);
+    for (const std::string& nombre : empaquetados.listar("*")) {
+        const auto nuevo = empaquetados.leer(nombre, maximo);
+        if (!nuevo || juego.leer(nombre, maximo) == nuevo) continue;
+        // A copy of what the build holds: a plain write, with no wait for the
+        // browser's storage; the write-back below keeps it.
+        const std::string destino = std::string(carpeta) + "/" + nombre;
+        std::FILE* f = std::fopen(destino.c_str(), "wb");
+        if (!f) continue;
+        const bool bien = std::fwrite(nuevo->data(), 1, nuevo->size(), f) == nuevo->size();
+        if (std::fclose(f) != 0 || !bien) std::remove(destino.c_str());
+    }
+    if (!juego.existe(comun::archivo_marcador)) quimpocero_principal();
     web_guardar();
 }
 

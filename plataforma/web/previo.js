@@ -2,6 +2,13 @@
 // IndexedDB. It is mounted and loaded with what an earlier visit left there;
 // the program waits for that. Without IndexedDB (a private window that
 // refuses it) the folder lasts as long as the page.
+//
+// The browser's storage is opened at once, while the module's code is still
+// on its way and being compiled, and kept for the folder's load: the first
+// open of a visit can take the browser tens of ms.
+Promise.resolve().then(function() {
+  IDBFS.getDB('/juego', function() {});
+});
 Module['preRun'] = (Module['preRun'] || []).concat(function() {
   FS.mkdir('/juego');
   FS.mount(IDBFS, {}, '/juego');

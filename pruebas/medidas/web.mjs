@@ -3,7 +3,9 @@
 // sound question on the canvas, and the CPU of all the browser's processes
 // (/proc/PID/task/*/schedstat, in ns) with an empty page, while the game
 // waits at the question and over the first 1.5 s of a match (inside its
-// first sweep). Run by
+// first sweep); then, in the same browser, its own cost of a moving picture
+// without the game (piso_web.html: a canvas changed from a timer 60 times a
+// second as the game's page changes its own, and a CSS animation). Run by
 // pruebas/medidas/web.sh.
 //
 // Usage: node web.mjs WEB_FOLDER
@@ -104,5 +106,15 @@ await p.mouse.move(300, 700);
 await p.keyboard.press('Space');
 await esperar(200);
 console.log(`browser CPU in a match's first sweep: ${(await cpuDurante(raiz, 1500)).toFixed(2)} % of one core over 1.5 s`);
+
+// The browser's floor: the same viewport, a page with no game.
+const piso = await servir(new URL('.', import.meta.url).pathname);
+for (const [modo, que] of [['lienzo', 'a 640 x 480 canvas, 40 x 32 of it put 60 times a second'],
+                           ['animacion', 'a 40 x 32 box in a CSS animation']]) {
+  await p.goto(piso.direccion + 'piso_web.html?' + modo);
+  await esperar(1000);
+  console.log(`browser CPU, no game, ${que}: ${(await cpuDurante(raiz, 3000)).toFixed(2)} % of one core over 3 s`);
+}
 await b.close();
+piso.cerrar();
 servidor.cerrar();
