@@ -57,14 +57,21 @@ const argumentos = [
 if (process.getuid && process.getuid() === 0) argumentos.push('--no-sandbox');
 const lanzar = () => chromium.launch({executablePath: '/usr/bin/chromium', headless: true, args: argumentos});
 
-// The question: polled through the page's own record of its first key wait
-// and last paint before it (the canvas read would hold the page up).
+// The question: told by the page's own record of its first key wait and last
+// paint before it (a canvas read would hold the page up), looked at from
+// inside the page every 50 ms, so that the looking costs the page's start
+// nothing (a poll from here is a task of the page's and this script's every
+// time, on the same two cores).
 const veces = [];
-for (let k = 0; k < 5; ++k) {
+const PRUEBAS = 9;
+for (let k = 0; k < PRUEBAS; ++k) {
   const b = await lanzar();
   const p = await b.newPage({viewport: {width: 1000, height: 800}});
   await p.goto(servidor.direccion);
-  await p.waitForFunction(() => window.quimpo && window.quimpo.esperando, null, {polling: 10});
+  await p.evaluate(() => new Promise((listo) => {
+    const mirar = () => (window.quimpo && window.quimpo.marcas.primeraEspera >= 0 ? listo() : setTimeout(mirar, 50));
+    mirar();
+  }));
   const m = await p.evaluate(() => ({
     pregunta: Math.max(window.quimpo.marcas.primeraEspera, window.quimpo.marcas.ultimaPintura),
     cargada: performance.getEntriesByType('navigation')[0].loadEventEnd,
@@ -72,10 +79,11 @@ for (let k = 0; k < 5; ++k) {
   veces.push(m);
   await b.close();
 }
-veces.sort((a, b) => a.pregunta - b.pregunta);
-console.log(`question on the canvas, ms after the page opened (5 runs): median ` +
-            `${veces[2].pregunta.toFixed(0)}, worst ${veces[4].pregunta.toFixed(0)} ` +
-            `(page loaded at ${veces[2].cargada.toFixed(0)})`);
+const mediana = (v) => v.sort((a, b) => a - b)[v.length >> 1];
+const abierta = veces.map((m) => m.pregunta), cargada = veces.map((m) => m.pregunta - m.cargada);
+console.log(`question on the canvas (${PRUEBAS} runs, a new browser each), ms after the page opened: ` +
+            `median ${mediana(abierta).toFixed(0)}, worst ${Math.max(...abierta).toFixed(0)}; ` +
+            `after it was loaded: median ${mediana(cargada).toFixed(0)}, worst ${Math.max(...cargada).toFixed(0)}`);
 
 const b = await lanzar();
 // The browser's main process: the child of this one that runs Chromium.
