@@ -9,6 +9,7 @@
 //   - the table is made as the reset utility makes it on the first visit,
 //     written byte for byte as the window's file would be, kept across a
 //     reload, emptied by the page's control;
+//   - a read-me an older build left in the folder is replaced by this build's;
 //   - the end of the run is told on the page; no error in the console.
 //
 // Usage: node prueba.mjs WEB_FOLDER VGA_TABLE   (the build's web/ folder and
@@ -462,11 +463,23 @@ try {
   if (!(await hasta(5, async () => Buffer.from(await leer('tabla')).equals(TABLA_NUEVA))))
     fallo(`the page's control left the table\n${hexa(await leer('tabla'))}`);
   await hasta(5, () => pagina.evaluate(() => !window.quimpo.guardando));
+  // A read-me that an older build left in the folder, kept in the browser's
+  // storage: the next visit puts this build's in its place.
+  await pagina.evaluate(() => new Promise((listo, falla) => {
+    Module.FS.writeFile('/juego/leeme.doc', 'LEEME DE OTRA VERSION\r\n');
+    Module.FS.syncfs(false, (e) => (e ? falla(e) : listo()));
+  }));
   await pagina.reload();
   if (!(await hasta(10, esPregunta))) fallo('after the second reload no sound question');
   if (!Buffer.from(await leer('tabla')).equals(TABLA_NUEVA))
     fallo(`the emptied table did not last a reload:\n${hexa(await leer('tabla'))}`);
   paso('the page\'s control emptied the table as the reset utility does, and it lasted a reload');
+  if (!(await pagina.evaluate(() => {
+    const [a, b] = ['/juego/leeme.doc', '/datos/leeme.doc'].map((f) => Module.FS.readFile(f));
+    return a.length === b.length && a.every((x, i) => x === b[i]);
+  })))
+    fallo('a read-me an older build left in the folder was not replaced by this build\'s');
+  paso('a read-me an older build left is replaced by this build\'s at the next visit');
 
   // ---- the end of a run ------------------------------------------------------------------
   await pagina.keyboard.type('0');
