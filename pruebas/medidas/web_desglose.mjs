@@ -2,8 +2,9 @@
 // sound question, a match's first 1.5 s), each split by the browser's
 // process type and thread name (/proc/PID/task/*/schedstat, in ns), and the
 // page's calls from the module a second (its sleeps by their ms, its paints
-// and their pixels). Run by hand after the web build and the browser test's
-// npm ci:
+// and their pixels); then the same split of a page with no game whose canvas
+// changes as the game's does in a match (piso_web.html). Run by hand after
+// the web build and the browser test's npm ci:
 //   node pruebas/medidas/web_desglose.mjs build-web/web
 import fs from 'node:fs';
 
@@ -57,11 +58,11 @@ await p.evaluate(() => {
   }
 });
 async function tramo(nombre, ms) {
-  await p.evaluate(() => Object.keys(window.cuentas).forEach((k) => delete window.cuentas[k]));
+  await p.evaluate(() => Object.keys(window.cuentas || {}).forEach((k) => delete window.cuentas[k]));
   const a = hilos(), t0 = Date.now();
   await esperar(ms);
   const d = hilos(), t = Date.now() - t0;
-  const c = await p.evaluate(() => window.cuentas);
+  const c = await p.evaluate(() => window.cuentas || {});
   console.log(`== ${nombre}, over ${(t / 1000).toFixed(1)} s: % of one core by thread`);
   const filas = [...d].map(([k, v]) => [k, (100 * (v - (a.get(k) || 0))) / (t * 1e6)]);
   for (const [k, v] of filas.filter(([, v]) => v >= 0.1).sort((x, y) => y[1] - x[1]))
@@ -80,5 +81,11 @@ await p.mouse.move(300, 700);
 await p.keyboard.press('Space');
 await esperar(200);
 await tramo('a match\'s first sweep', 1500);
+// The same split of the browser's own floor (piso_web.html): no game.
+const piso = await servir(new URL('.', import.meta.url).pathname);
+await p.goto(piso.direccion + 'piso_web.html?lienzo');
+await esperar(1000);
+await tramo('no game: a canvas, 40 x 32 of it put 60 times a second', 1500);
 await b.close();
+piso.cerrar();
 servidor.cerrar();
