@@ -58,7 +58,6 @@ AnfitrionSdl::AnfitrionSdl(std::string& error, std::filesystem::path carpeta,
     if (!ventana_.sdl()) return;
     SDL_GetWindowSize(ventana_.sdl(), &tamano_.x, &tamano_.y);
     SDL_StartTextInput();
-    x11_ = ConexionX11::de(ventana_.sdl());
     audio_ = std::make_unique<AudioSdl>(&reloj_partida_us);
     cambiar_volumen(0, false);
 }
@@ -276,9 +275,10 @@ void AnfitrionSdl::esperar_evento(ColaEventos& cola, std::int64_t hasta_us, bool
         // millisecond late: one wake-up, not two.
         SDL_Event e;
         const int ms = int(std::min<std::int64_t>((falta + 999) / 1000, 1000));
-        if (x11_ && SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0) {
+        const auto& x11 = ventana_.conexion();
+        if (x11 && SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0) {
             // SDL's queue is empty: what comes next comes on the connection.
-            if (!x11_->esperar(ms)) callada_us_ = reloj_us();
+            if (!x11->esperar(ms)) callada_us_ = reloj_us();
             return;  // the caller's look takes what came
         }
         if (SDL_WaitEventTimeout(&e, ms)) atender(e, cola);

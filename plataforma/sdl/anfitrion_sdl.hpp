@@ -13,7 +13,6 @@
 
 #include "plataforma/anfitrion.hpp"
 #include "plataforma/sdl/audio_sdl.hpp"
-#include "plataforma/sdl/conexion_x11.hpp"
 #include "plataforma/sdl/entrada_sdl.hpp"
 #include "plataforma/sdl/ventana_sdl.hpp"
 
@@ -77,9 +76,8 @@ class AnfitrionSdl final : public Anfitrion {
     Entrada entrada_{ventana_};
     std::unique_ptr<AudioSdl> audio_;
     std::int64_t ultimo_bombeo_us_ = -1'000'000;
-    // Waits at a prompt on the X display's connection itself: after one that
-    // nothing came in, there is nothing for SDL to read either.
-    std::optional<ConexionX11> x11_;
+    // Waits at a prompt on the X display's connection itself (the window's):
+    // after one that nothing came in, there is nothing for SDL to read either.
     std::int64_t callada_us_ = -1;        // the end of the last such wait, -1 for none
     std::int64_t ultima_mirada_us_ = 0;   // when SDL last looked at the connection ...
     std::int64_t ultima_novedad_us_ = 0;  // ... and when it last did so other than just

@@ -83,7 +83,8 @@ Ventana::Ventana(std::string& error, const Ajustes& a) : escala_(a.escala) {
         return;
     }
     SDL_SetWindowMinimumSize(ventana_, Video::ancho / 2, alto_vga / 2);
-    if (const auto x = ConexionX11::de(ventana_)) x11_ = LienzoX11::abrir(ventana_, *x);
+    conexion_ = ConexionX11::de(ventana_);
+    if (conexion_) x11_ = LienzoX11::abrir(ventana_, *conexion_);
     if (!x11_ && !SDL_GetWindowSurface(ventana_)) {
         error = SDL_GetError();
         SDL_DestroyWindow(ventana_);

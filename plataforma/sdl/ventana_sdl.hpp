@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ class Ventana {
     Ventana& operator=(const Ventana&) = delete;
 
     SDL_Window* sdl() const { return ventana_; }
+    // The X display's connection under the window, where it is on X.
+    const std::optional<ConexionX11>& conexion() const { return conexion_; }
     // The last frame shown (a black text screen before the first).
     const Cuadro& cuadro() const { return cuadro_; }
 
@@ -80,10 +83,11 @@ class Ventana {
     void pintar_rotulos(SDL_Surface* s, std::vector<SDL_Rect>& rects) const;
 
     SDL_Window* ventana_ = nullptr;
-    std::unique_ptr<LienzoX11> x11_;  // null: SDL's own surface
-    SDL_Surface* sombra_ = nullptr;   // the 32-bit copy, for windows of another depth
-    Cuadro cuadro_;                   // the frame the window shows
-    bool repintar_ = true;            // the whole window must be painted again
+    std::optional<ConexionX11> conexion_;  // none: not on X
+    std::unique_ptr<LienzoX11> x11_;       // null: SDL's own surface
+    SDL_Surface* sombra_ = nullptr;        // the 32-bit copy, for windows of another depth
+    Cuadro cuadro_;                        // the frame the window shows
+    bool repintar_ = true;                 // the whole window must be painted again
     // Where the picture lies in the window's surface, and which of its pixels
     // each screen column and row covers.
     SDL_Rect imagen_{};

@@ -164,10 +164,15 @@ texto() { pantalla texto "$FOTO" "$@"; }
 tam() { identify -format '%wx%h' "$FOTO"; }
 pixel() { convert "$FOTO" -format "%[hex:p{$1,$2}]" info:; }
 tecla() { xdotool key --window "$VENTANA" "$1"; }
+# Whether the last screenshot is the golden screen NAME, pixel for pixel as
+# the bench shows it.
+ESPERADO=$FUENTE/pruebas/esperado
+igual_a() { [ "$(diferencia "$FOTO" "$ESPERADO/$1.png")" = 0 ]; }
 # The screens that the tests wait for, on the last screenshot: the sound
-# question pixel for pixel as the bench shows it, a life lost, and the verdict
-# at the match's end.
-es_pregunta() { [ "$(diferencia "$FOTO" "$FUENTE/pruebas/esperado/pregunta.png")" = 0 ]; }
+# question, the title's last screen, a life lost, and the verdict at the
+# match's end.
+es_pregunta() { igual_a pregunta; }
+es_titulo() { [ "$(tam)" = 640x480 ] && igual_a presen_final; }
 es_aviso() { [ "$(tam)" = 640x480 ] && [ "$(texto 17 15 21)" = "UNA VIDA MENOS COLEGA" ]; }
 es_veredicto() { [ "$(tam)" = 640x480 ] && [ "$(texto 16 7 38)" = "ERES UN TORPE, NO VES TRES EN UN BURRO" ]; }
 # A line of the test's progress, with the seconds since the test began.

@@ -59,7 +59,6 @@ arrancar
 cerrar
 
 # ---- whole factors with borders; the size is written ------------------------------
-es_titulo() { [ "$(tam)" = 640x480 ] && [ "$(diferencia "$FOTO" "$FUENTE/pruebas/esperado/presen_final.png")" = 0 ]; }
 al_titulo() {
     xdotool type --window "$VENTANA" 0
     tecla Return

@@ -17,9 +17,6 @@ set -euo pipefail
 source "$(dirname "$0")/comun.bash"
 
 [ -f "$QUIMPO_TABLA_VGA" ] || fallo "no $QUIMPO_TABLA_VGA: build the project first"
-ESPERADO="$FUENTE/pruebas/esperado"
-
-igual_a() { [ "$(diferencia "$FOTO" "$ESPERADO/$1.png")" = 0 ]; }
 puntos() { texto 6 18 3; }
 hexa() { od -An -tx1 -v "$1" | tr -s ' \n' '  ' | sed 's/^ *//; s/ *$//'; }
 
@@ -30,7 +27,6 @@ paso "window $VENTANA, game folder $JUEGO"
 hasta 40 0.25 es_pregunta || fallo "no sound question"
 xdotool type --window "$VENTANA" 0
 tecla Return
-es_titulo() { [ "$(tam)" = 640x480 ] && igual_a presen_final; }
 hasta 60 0.3 es_titulo || fallo "no title"
 tecla space
 es_leeme() { [ "$(tam)" = 640x400 ] && texto 1 1 80 | grep -q 'T I R O M E T R O'; }

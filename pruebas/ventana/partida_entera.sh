@@ -16,7 +16,6 @@ set -euo pipefail
 source "$(dirname "$0")/comun.bash"
 
 [ -f "$QUIMPO_TABLA_VGA" ] || fallo "no $QUIMPO_TABLA_VGA: build the project first"
-ESPERADO="$FUENTE/pruebas/esperado"
 
 # The screenshot, kept beside the build for a look when it is not the golden.
 igual_a() {
@@ -92,12 +91,10 @@ blanco=$(printf '\0\0xxxxxxxxxxxx\0\0\0\0\0\0\0\0' | od -An -tx1 | tr -d ' \n')
 fresco=$(od -An -tx1 -v "$JUEGO/marcador.dat" | tr -d ' \n')
 [ "$fresco" = "$(printf "$blanco%.0s" $(seq 11))" ] || fallo "marcador.dat is not fresh from quimpocero: $fresco"
 
-es_pregunta() { igual_a pregunta; }
 hasta 40 0.25 es_pregunta || fallo "no screenshot showed the sound question as pregunta.png"
 paso "sound question as pregunta.png"
 xdotool type --window "$VENTANA" 0
 tecla Return
-es_titulo() { [ "$(tam)" = 640x480 ] && igual_a presen_final; }
 hasta 60 0.3 es_titulo || fallo "the title's last screen is not presen_final.png"
 paso "title's last screen as presen_final.png"
 tecla space

@@ -34,7 +34,6 @@ geom=$(xdotool getwindowgeometry "$VENTANA" | awk '/Geometry/{print $2}')
 sleep 0.5
 xdotool type --window "$VENTANA" 0
 tecla Return
-es_titulo() { [ "$(tam)" = 640x480 ] && [ "$(diferencia "$FOTO" "$FUENTE/pruebas/esperado/presen_final.png")" = 0 ]; }
 hasta 60 0.3 es_titulo || fallo "no title"
 titulo=$FOTO
 ventana_igual_a_captura || fallo "the window does not show the title as F12 does"

@@ -7,7 +7,6 @@
 # written on the terminal.
 set -euo pipefail
 source "$(dirname "$0")/comun.bash"
-DORADA="$FUENTE/pruebas/esperado/presen_final.png"
 
 # Starts the game, answers $1 and sets TIEMPO to the seconds from the answer's
 # Enter to the first screenshot that shows the title's last screen.
@@ -27,7 +26,7 @@ tiempo_del_titulo() {
     for _ in $(seq 150); do
         t=$(date +%s%N)
         captura
-        if [ "$(identify -format '%h' "$FOTO")" = 480 ] && [ "$(diferencia "$FOTO" "$DORADA")" = 0 ]; then
+        if es_titulo; then
             TIEMPO=$(awk -v d=$((t - t0)) 'BEGIN { printf "%.2f", d / 1e9 }')
             break
         fi
