@@ -111,14 +111,17 @@ arrancar_como_jugador() {
 # decorations. Fails when there is none.
 gestor_de_ventanas() {
     command -v openbox >/dev/null || fallo "openbox is missing (herramientas/paquetes.sh)"
-    openbox --sm-disable >/dev/null 2>&1 &
+    openbox --sm-disable >/dev/null 2>"$CARPETA/openbox.err" &
     PID_GESTOR=$!
     local _
-    for _ in $(seq 100); do
+    # (On a busy machine it may take some seconds.)
+    for _ in $(seq 400); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        kill -0 "$PID_GESTOR" 2>/dev/null ||
+            fallo "openbox ended before it took the screen: $(cat "$CARPETA/openbox.err")"
         sleep 0.05
     done
-    fallo "openbox did not start"
+    fallo "openbox did not take the screen in 20 s: $(cat "$CARPETA/openbox.err")"
 }
 
 # F12: waits for the next quimpo-NNNN.png and sets FOTO to its path.
