@@ -47,12 +47,14 @@ void AudioWeb::atender(std::int64_t ahora_us) {
         origen_ = ahora;
         if (hz_ > 0) sintetizador_.cambio(ahora_us, hz_);  // a tone that sounds already
     }
-    // Blocks whose time went by unrendered (the page was held up) are rendered
-    // into nothing, so that every change keeps its place.
-    while (origen_ + generadas_ + muestras_por_bloque <= ahora) {
-        sintetizador_.generar(bloque_, ahora_us);
-        generadas_ += muestras_por_bloque;
-    }
+    // The page was held up past the blocks it had handed over, and the audio
+    // clock ran dry (the output was silent meanwhile): the stream goes on from
+    // the clock. As after a sound card's late callback, what had not sounded
+    // yet sounds whole, late by the hold-up, a tone that was sounding keeping
+    // its length; the synthesizer takes up the delay at the next long silence.
+    // (A block ahead of the clock: one handed over for a time that has just
+    // gone by would play late, over the next.)
+    if (origen_ + generadas_ < ahora) origen_ = ahora + muestras_por_bloque - generadas_;
     while (origen_ + generadas_ < ahora + adelanto_muestras) {
         // The synthesizer places a change by the host's time at which the
         // block it renders starts to play: that block lies ahead of the audio

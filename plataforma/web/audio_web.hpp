@@ -34,7 +34,9 @@ class AudioWeb {
   private:
     Sintetizador sintetizador_{muestras_por_segundo, latencia_us};
     bool activo_ = false;
-    std::int64_t origen_ = 0;     // the audio clock's sample where the synthesizer's 0 plays
+    // The audio clock's sample where the synthesizer's 0 plays (moved on by
+    // every hold-up of the page that ran the clock dry).
+    std::int64_t origen_ = 0;
     std::int64_t generadas_ = 0;  // samples rendered
     double hz_ = 0;
     std::int64_t ultimo_cambio_us_ = 0;  // machine time of the last change

@@ -43,6 +43,7 @@ var Module = {
   const cola = [];
   let despertar = null;  // the program's sleep, while it sleeps
   let temporizador = 0;
+  let debido = 0;  // when the sleep's timer is due
   let esperandoTecla = false;
   let terminado = false;
   let audio = null;
@@ -54,7 +55,8 @@ var Module = {
   const estado = {
     grabando: new URLSearchParams(location.search).has('grabar'),
     grabacion: [],  // [first sample, Int16Array] of every block handed over
-    altavoz: [],    // [machine time in us, Hz] of every change of the speaker
+    altavoz: [],    // [machine time in us, Hz, host time in us] of every change of the speaker
+    despertares: [],  // [host ms a timed sleep was due, host ms it woke the program] of every one
     marcas: {primeraEspera: -1, ultimaPintura: -1, primeraTecla: -1},
     esperando: false,  // the program waits for a key
     guardando: false,  // the folder is being written back to the browser's storage
@@ -71,6 +73,8 @@ var Module = {
   const canal = new MessageChannel();
   function seguir() {
     temporizador = 0;
+    if (estado.grabando && debido > 0) estado.despertares.push([debido, performance.now()]);
+    debido = 0;
     const d = despertar;
     despertar = null;
     if (d) d();
@@ -80,6 +84,7 @@ var Module = {
   function dormir(ms, d) {
     despertar = d;
     if (cola.length > 0 || ms <= 0) return mensaje();
+    debido = performance.now() + ms;
     temporizador = setTimeout(ms >= 4 ? seguir : () => {
       temporizador = 0;
       mensaje();
@@ -316,7 +321,7 @@ var Module = {
     pararAudio: pararAudio,
     sonido: sonido,
     altavoz: (t, hz) => {
-      if (estado.grabando) estado.altavoz.push([t, hz]);
+      if (estado.grabando) estado.altavoz.push([t, hz, performance.now() * 1000]);
     },
     guardar: guardar,
     fin: fin,

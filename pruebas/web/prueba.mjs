@@ -268,38 +268,85 @@ try {
   const bloques = await pagina.evaluate(
       () => window.quimpo.grabacion.map(([m, d]) => [m, Array.from(d)]));
   if (bloques.length === 0) fallo('the page scheduled no sound');
-  const primera = bloques[0][0];
-  const ultima = bloques[bloques.length - 1][0] + bloques[bloques.length - 1][1].length;
-  const muestras = new Int16Array(ultima - primera);
-  for (const [m, d] of bloques) muestras.set(d, m - primera);
+  // The blocks follow each other on the audio clock without a gap unless the
+  // page's thread was held up past the sound's lead: the output ran dry
+  // meanwhile, and the sound went on after it, late by the hold-up. Before
+  // the melody or after it, that only moves it (on a busy machine the title's
+  // drawing can hold the page up so, right before the first note); inside
+  // it, it is a drop-out or a longer rest that the player hears, and fails
+  // the test. The blocks are put end to end: the sound as the page made it.
+  const huecos = [];  // [where in the sound, ms]
+  let total = 0;
+  for (let k = 0; k < bloques.length; ++k) {
+    const fin = k > 0 ? bloques[k - 1][0] + bloques[k - 1][1].length : bloques[0][0];
+    if (bloques[k][0] > fin) huecos.push([total, (bloques[k][0] - fin) / 48]);
+    total += bloques[k][1].length;
+  }
+  const muestras = new Int16Array(total);
+  total = 0;
+  for (const [, d] of bloques) {
+    muestras.set(d, total);
+    total += d.length;
+  }
+  const primerSonido = muestras.findIndex((v) => v !== 0);
+  const ultimoSonido = muestras.findLastIndex((v) => v !== 0);
+  const textoHueco = ([donde, ms]) => `${ms.toFixed(1)} ms at ${(donde / 48).toFixed(1)} ms`;
+  const dentro = huecos.filter(([donde]) => donde > primerSonido && donde <= ultimoSonido);
+  if (dentro.length)
+    fallo(`the page was held up past the sound's lead inside the melody: ${dentro.map(textoHueco).join(', ')}`);
+  const secos = huecos.map(textoHueco);
   const crudo = path.join(perfil, 'sonido.raw');
   fs.writeFileSync(crudo, Buffer.from(muestras.buffer));
   const tonos = execFileSync('python3', [TONOS, crudo]).toString().trim().split('\n')
                     .filter(Boolean).map((l) => l.split(' ').map(Number));
-  // What the game held, as the host received it: machine time and pitch of
-  // every change of the speaker.
+  // What the game held, as the host received it: machine time, pitch and the
+  // host's time of every change of the speaker.
   const cambios = await pagina.evaluate(() => window.quimpo.altavoz);
   const sostenidos = [];
   for (let k = 0; k + 1 < cambios.length; ++k)
     if (cambios[k][1] > 0)
-      sostenidos.push({hz: cambios[k][1], desde: cambios[k][0], hasta: cambios[k + 1][0]});
+      sostenidos.push({hz: cambios[k][1], desde: cambios[k][0], hasta: cambios[k + 1][0],
+                       desdeH: cambios[k][2], hastaH: cambios[k + 1][2]});
   if (sostenidos.length !== NOTAS.length)
     fallo(`the game held ${sostenidos.length} tones, not ${NOTAS.length}`);
   // Its notes: the divisor's pitch, 150 ms each on the game's millisecond
   // clock. A note starts anywhere within a tick and ends at the first read of
-  // the clock after its last tick: the median note is 150 ms to within a ms,
-  // none is shorter than 148 ms, and a late wake of a busy browser (its
-  // timers and paints share the game's thread) stretches one note by the
-  // delay: one may run up to 175 ms.
-  sostenidos.forEach(({hz, desde, hasta: fin}, k) => {
+  // the clock after its last tick, when the page's timer wakes the program
+  // after it: none is shorter than 148 ms, and a late wake of a busy browser
+  // (its timers and paints share the game's thread) stretches one note by
+  // the delay: one may run up to 175 ms. On a machine whose cores are all
+  // busy every wake is late by a ms or more, so the game's own timing is
+  // read off what it asked for: the page records when each of its timers
+  // was due, and from a note's start to when the timer that ended it was
+  // due the median note asks for 150 ms to within a ms.
+  const despertares = await pagina.evaluate(() => window.quimpo.despertares);
+  let cual = -1;
+  const ultimoAntes = (t_us) => {  // the last wake before host time t_us (asked in order)
+    while (cual + 1 < despertares.length && despertares[cual + 1][1] * 1000 <= t_us) ++cual;
+    return cual >= 0 ? despertares[cual] : null;
+  };
+  const pedidos = [], tardes = [];
+  sostenidos.forEach(({hz, desde, hasta: fin, desdeH, hastaH}, k) => {
     const quiero = 1193180 / Math.floor(1193180 / HZ[NOTAS[k]]);
     const largo = (fin - desde) / 1000;
     if (Math.abs(hz - quiero) > 0.01 || largo < 148 || largo > 175)
       fallo(`note ${k}: held at ${hz} Hz for ${largo} ms, not ${quiero} Hz for 150 ms`);
+    const d = ultimoAntes(hastaH);
+    if (!d || d[0] * 1000 < desdeH) fallo(`note ${k}: no timer of the page ended it`);
+    pedidos.push(d[0] - desdeH / 1000);
+    tardes.push(hastaH / 1000 - d[0]);
   });
-  const largos = sostenidos.map((t) => (t.hasta - t.desde) / 1000).sort((a, b) => a - b);
-  const mediana = (largos[14] + largos[15]) / 2;
-  if (Math.abs(mediana - 150) > 1) fallo(`the median note is held ${mediana} ms, not 150 ms`);
+  const medianaDe = (l) => {
+    const o = [...l].sort((a, b) => a - b);
+    return (o[(o.length - 1) >> 1] + o[o.length >> 1]) / 2;
+  };
+  const largos = sostenidos.map((t) => (t.hasta - t.desde) / 1000);
+  const mediana = medianaDe(pedidos);
+  const lista = (l) => l.map((x) => x.toFixed(2)).join(' ');
+  if (Math.abs(mediana - 150) > 1)
+    fallo(`the median note asks for ${mediana.toFixed(2)} ms, not 150 ms (asked: ${lista(pedidos)}; ` +
+          `held: ${lista(largos)})`);
+  largos.sort((a, b) => a - b);
   // What the page scheduled plays what the game held. Two tones of one pitch
   // that follow each other at once (the speaker off and on again in one
   // port access) are taken as one on both sides: the scheduled sound may
@@ -337,8 +384,10 @@ try {
   if (Math.abs(todo(sonados) - todo(oidos)) > 2)
     fallo(`the melody lasts ${todo(sonados).toFixed(2)} ms scheduled, ${todo(oidos).toFixed(2)} ms held`);
   paso(`the melody's ${NOTAS.length} notes held and scheduled as ${sonados.length} tones: ` +
-       `pitch within 1 Hz, the whole within 2 ms of the held (held: median ${mediana.toFixed(2)} ms, ` +
-       `${largos[0].toFixed(2)} to ${largos[29].toFixed(2)} ms)`);
+       `pitch within 1 Hz, the whole within 2 ms of the held (held: ${largos[0].toFixed(2)} to ` +
+       `${largos[29].toFixed(2)} ms, median ${medianaDe(largos).toFixed(2)} ms; asked for: median ` +
+       `${mediana.toFixed(2)} ms; ended after the timer was due: median ${medianaDe(tardes).toFixed(2)} ms)` +
+       (secos.length ? `; the page held up before or after it: ${secos.join(', ')}` : ''));
 
   // ---- the read-me, a match --------------------------------------------------------------
   await tecla('Space');
