@@ -54,7 +54,7 @@ var Module = {
   // What the tests and the figures read.
   const estado = {
     grabando: new URLSearchParams(location.search).has('grabar'),
-    grabacion: [],  // [first sample, Int16Array] of every block handed over
+    grabacion: [],  // [first sample, Int16Array, host ms] of every block handed over
     altavoz: [],    // [machine time in us, Hz, host time in us] of every change of the speaker
     despertares: [],  // [host ms a timed sleep was due, host ms it woke the program] of every one
     marcas: {primeraEspera: -1, ultimaPintura: -1, primeraTecla: -1},
@@ -240,7 +240,7 @@ var Module = {
     else if (!parar && audio.state === 'suspended') audio.resume();
   }
   function sonido(muestras, muestra) {
-    if (estado.grabando) estado.grabacion.push([muestra, Int16Array.from(muestras)]);
+    if (estado.grabando) estado.grabacion.push([muestra, Int16Array.from(muestras), performance.now()]);
     const mudo = muestras.every((s) => s === 0);
     if (mudo && ultimoBloqueMudo) return;
     ultimoBloqueMudo = mudo;

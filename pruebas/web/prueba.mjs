@@ -266,20 +266,34 @@ try {
   paso('title\'s last screen as presen_final.png');
 
   const bloques = await pagina.evaluate(
-      () => window.quimpo.grabacion.map(([m, d]) => [m, Array.from(d)]));
+      () => window.quimpo.grabacion.map(([m, d, h]) => [m, Array.from(d), h]));
   if (bloques.length === 0) fallo('the page scheduled no sound');
   // The blocks follow each other on the audio clock without a gap unless the
-  // page's thread was held up past the sound's lead: the output ran dry
-  // meanwhile, and the sound went on after it, late by the hold-up. Before
-  // the melody or after it, that only moves it (on a busy machine the title's
-  // drawing can hold the page up so, right before the first note); inside
-  // it, it is a drop-out or a longer rest that the player hears, and fails
-  // the test. The blocks are put end to end: the sound as the page made it.
-  const huecos = [];  // [where in the sound, ms]
+  // page's thread was held up past the sound's 40 ms lead: the output ran
+  // dry meanwhile, and the sound went on after it, late by the hold-up.
+  // Before the melody or after it, that only moves it (on a busy machine the
+  // title's drawing can hold the page up so, right before the first note).
+  // Inside it, the player hears a pause: the host's fault, unless the
+  // browser held the page up. A sleep while a tone sounds asks for 20 ms at
+  // most and the blocks reach 40 ms ahead of a clock that moves in steps of
+  // some 10 ms, so the clock runs dry by X ms only when the page's timer
+  // before the block after the gap woke about X ms late or more; one that
+  // woke less late than X - 2 ms is the host's fault. The blocks are put end
+  // to end: the sound as the page made it.
+  const despertares = await pagina.evaluate(() => window.quimpo.despertares);
+  const ultimoAntes = (h) => {  // the last wake before host ms h
+    let r = null;
+    for (const d of despertares) if (d[1] <= h) r = d;
+    return r;
+  };
+  const huecos = [];  // [where in the sound, ms, how late the page's timer before it woke]
   let total = 0;
   for (let k = 0; k < bloques.length; ++k) {
     const fin = k > 0 ? bloques[k - 1][0] + bloques[k - 1][1].length : bloques[0][0];
-    if (bloques[k][0] > fin) huecos.push([total, (bloques[k][0] - fin) / 48]);
+    if (bloques[k][0] > fin) {
+      const d = ultimoAntes(bloques[k][2]);
+      huecos.push([total, (bloques[k][0] - fin) / 48, d ? d[1] - d[0] : 0]);
+    }
     total += bloques[k][1].length;
   }
   const muestras = new Int16Array(total);
@@ -290,10 +304,12 @@ try {
   }
   const primerSonido = muestras.findIndex((v) => v !== 0);
   const ultimoSonido = muestras.findLastIndex((v) => v !== 0);
-  const textoHueco = ([donde, ms]) => `${ms.toFixed(1)} ms at ${(donde / 48).toFixed(1)} ms`;
+  const textoHueco = ([donde, ms, tarde]) =>
+    `${ms.toFixed(1)} ms at ${(donde / 48).toFixed(1)} ms (the timer before it ${tarde.toFixed(1)} ms late)`;
   const dentro = huecos.filter(([donde]) => donde > primerSonido && donde <= ultimoSonido);
-  if (dentro.length)
-    fallo(`the page was held up past the sound's lead inside the melody: ${dentro.map(textoHueco).join(', ')}`);
+  const delAnfitrion = dentro.filter(([, ms, tarde]) => tarde < ms - 2);
+  if (delAnfitrion.length)
+    fallo(`the sound ran dry inside the melody with the page on time: ${delAnfitrion.map(textoHueco).join(', ')}`);
   const secos = huecos.map(textoHueco);
   const crudo = path.join(perfil, 'sonido.raw');
   fs.writeFileSync(crudo, Buffer.from(muestras.buffer));
@@ -312,27 +328,22 @@ try {
   // Its notes: the divisor's pitch, 150 ms each on the game's millisecond
   // clock. A note starts anywhere within a tick and ends at the first read of
   // the clock after its last tick, when the page's timer wakes the program
-  // after it: none is shorter than 148 ms, and a late wake of a busy browser
-  // (its timers and paints share the game's thread) stretches one note by
-  // the delay: one may run up to 175 ms. On a machine whose cores are all
-  // busy every wake is late by a ms or more, so the game's own timing is
-  // read off what it asked for: the page records when each of its timers
-  // was due, and from a note's start to when the timer that ended it was
-  // due the median note asks for 150 ms to within a ms.
-  const despertares = await pagina.evaluate(() => window.quimpo.despertares);
-  let cual = -1;
-  const ultimoAntes = (t_us) => {  // the last wake before host time t_us (asked in order)
-    while (cual + 1 < despertares.length && despertares[cual + 1][1] * 1000 <= t_us) ++cual;
-    return cual >= 0 ? despertares[cual] : null;
-  };
+  // after it: none is shorter than 148 ms. A busy browser (its timers and
+  // paints share the game's thread) wakes it late, and on a machine whose
+  // cores are all busy every wake is late by a ms or more, so the game's own
+  // timing is read off what it asked for: the page records when each of its
+  // timers was due and when it woke the program. From a note's start to when
+  // the timer that ended it was due, the median note asks for 150 ms to
+  // within a ms; less that timer's lateness, none runs over 175 ms.
   const pedidos = [], tardes = [];
   sostenidos.forEach(({hz, desde, hasta: fin, desdeH, hastaH}, k) => {
     const quiero = 1193180 / Math.floor(1193180 / HZ[NOTAS[k]]);
     const largo = (fin - desde) / 1000;
-    if (Math.abs(hz - quiero) > 0.01 || largo < 148 || largo > 175)
-      fallo(`note ${k}: held at ${hz} Hz for ${largo} ms, not ${quiero} Hz for 150 ms`);
-    const d = ultimoAntes(hastaH);
+    const d = ultimoAntes(hastaH / 1000);
     if (!d || d[0] * 1000 < desdeH) fallo(`note ${k}: no timer of the page ended it`);
+    if (Math.abs(hz - quiero) > 0.01 || largo < 148 || largo - Math.max(0, d[1] - d[0]) > 175)
+      fallo(`note ${k}: held at ${hz} Hz for ${largo} ms (the timer that ended it ` +
+            `${(d[1] - d[0]).toFixed(1)} ms late), not ${quiero} Hz for 150 ms`);
     pedidos.push(d[0] - desdeH / 1000);
     tardes.push(hastaH / 1000 - d[0]);
   });
@@ -387,7 +398,7 @@ try {
        `pitch within 1 Hz, the whole within 2 ms of the held (held: ${largos[0].toFixed(2)} to ` +
        `${largos[29].toFixed(2)} ms, median ${medianaDe(largos).toFixed(2)} ms; asked for: median ` +
        `${mediana.toFixed(2)} ms; ended after the timer was due: median ${medianaDe(tardes).toFixed(2)} ms)` +
-       (secos.length ? `; the page held up before or after it: ${secos.join(', ')}` : ''));
+       (secos.length ? `; the browser held the page up: ${secos.join(', ')}` : ''));
 
   // ---- the read-me, a match --------------------------------------------------------------
   await tecla('Space');
