@@ -32,6 +32,11 @@ if [ -z "${QUIMPO_EN_XVFB:-}" ]; then
     env QUIMPO_EN_XVFB=1 DISPLAY=":$(head -1 "$numero")" bash "$0" "$@" || estado=$?
     kill "$pid_xvfb" 2>/dev/null || true
     wait "$pid_xvfb" 2>/dev/null || true
+    # A failed test shows what the server said (a client it turned away).
+    if [ "$estado" != 0 ] && [ -s "$numero.log" ]; then
+        echo "--- Xvfb's log:"
+        cat "$numero.log"
+    fi
     rm -f "$numero" "$numero.log"
     exit "$estado"
 fi
