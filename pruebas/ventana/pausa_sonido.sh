@@ -48,9 +48,10 @@ for t in tonos:
             inicio, largo, hz = juntos[-1]
             # A part of a few ms tells its pitch less closely (to about 1 %),
             # one shorter than three periods hardly at all (a piece of two
-            # edges is off by a few %): such a piece takes the other part's
-            # pitch.
-            corta = min(largo * hz, t[1] * t[2]) < 3000
+            # edges is off by a few %, one of less than a period by any
+            # amount): such a piece takes the other part's pitch. Its periods
+            # are counted at the longer part's pitch.
+            corta = min(largo, t[1]) * (hz if largo >= t[1] else t[2]) < 3000
             if 0 in (t[2], hz) or corta or abs(t[2] - hz) <= max(1, hz / 100):
                 print(f"a note of {hz:.2f} Hz cut by a pause of {hueco:.1f} ms:"
                       f" {largo:.2f} ms before it, {t[1]:.2f} ms after")
