@@ -51,11 +51,12 @@ for t in tonos:
             # edges is off by a few %, one of less than a period by any
             # amount): such a piece takes the other part's pitch. Its periods
             # are counted at the longer part's pitch.
-            corta = min(largo, t[1]) * (hz if largo >= t[1] else t[2]) < 3000
+            hz_larga = hz if largo >= t[1] else t[2]
+            corta = min(largo, t[1]) * hz_larga < 3000
             if 0 in (t[2], hz) or corta or abs(t[2] - hz) <= max(1, hz / 100):
                 print(f"a note of {hz:.2f} Hz cut by a pause of {hueco:.1f} ms:"
                       f" {largo:.2f} ms before it, {t[1]:.2f} ms after")
-                juntos[-1] = [inicio, largo + t[1], hz if largo >= t[1] else t[2]]
+                juntos[-1] = [inicio, largo + t[1], hz_larga]
                 cortadas += 1
                 fin = t[0] + t[1]
                 continue

@@ -286,26 +286,22 @@ try {
     for (const d of despertares) if (d[1] <= h) r = d;
     return r;
   };
+  const POR_MS = 48;  // the page's samples a ms (48 kHz)
   const huecos = [];  // [where in the sound, ms, how late the page's timer before it woke]
-  let total = 0;
-  for (let k = 0; k < bloques.length; ++k) {
-    const fin = k > 0 ? bloques[k - 1][0] + bloques[k - 1][1].length : bloques[0][0];
+  let hecho = 0;      // samples of the sound before block k
+  for (let k = 1; k < bloques.length; ++k) {
+    const fin = bloques[k - 1][0] + bloques[k - 1][1].length;
+    hecho += bloques[k - 1][1].length;
     if (bloques[k][0] > fin) {
       const d = ultimoAntes(bloques[k][2]);
-      huecos.push([total, (bloques[k][0] - fin) / 48, d ? d[1] - d[0] : 0]);
+      huecos.push([hecho, (bloques[k][0] - fin) / POR_MS, d ? d[1] - d[0] : 0]);
     }
-    total += bloques[k][1].length;
   }
-  const muestras = new Int16Array(total);
-  total = 0;
-  for (const [, d] of bloques) {
-    muestras.set(d, total);
-    total += d.length;
-  }
+  const muestras = Int16Array.from(bloques.flatMap(([, d]) => d));
   const primerSonido = muestras.findIndex((v) => v !== 0);
   const ultimoSonido = muestras.findLastIndex((v) => v !== 0);
   const textoHueco = ([donde, ms, tarde]) =>
-    `${ms.toFixed(1)} ms at ${(donde / 48).toFixed(1)} ms (the timer before it ${tarde.toFixed(1)} ms late)`;
+    `${ms.toFixed(1)} ms at ${(donde / POR_MS).toFixed(1)} ms (the timer before it ${tarde.toFixed(1)} ms late)`;
   const dentro = huecos.filter(([donde]) => donde > primerSonido && donde <= ultimoSonido);
   const delAnfitrion = dentro.filter(([, ms, tarde]) => tarde < ms - 2);
   if (delAnfitrion.length)
