@@ -141,8 +141,12 @@ for tamano in 1280x960 1000x500 700x800; do
         # it away), so a key and another look.
         for _ in 1 2 3; do
             xdotool mousemove --window "$VENTANA" "$vx" $((h / 2))
-            sleep 0.1
-            visto=$(pantalla canon_en_ventana "$VENTANA")
+            # (On a busy machine the move may take a few frames to show.)
+            for _ in $(seq 20); do
+                sleep 0.1
+                visto=$(pantalla canon_en_ventana "$VENTANA")
+                [ "$visto" = "$i" ] && break
+            done
             captura
             es_aviso || break
             vidas=$((vidas + 1))
