@@ -11,28 +11,23 @@ AQUI=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 if [ -z "${QUIMPO_EN_XVFB:-}" ]; then
     command -v Xvfb >/dev/null || { echo "Xvfb is missing (package xvfb)"; exit 1; }
-    # The test's own display server, on a display number that is the test's
-    # own: tests started side by side must not end up on one server. Neither
-    # xvfb-run -a (two tests can pick one free number at once) nor Xvfb's own
-    # search (-displayfd alone takes a number whose abstract socket another
-    # server holds, as long as it can bind the socket file, unlinking the
-    # other's; the clients of both tests then reach either server) ensures
-    # that. So each number from 20 on is held by a lock of the tests' own
-    # (flock) for as long as its server runs; a number some other X server
-    # has moves the test on to the next. -displayfd tells when the server is
-    # ready. A test may ask for another colour depth (QUIMPO_PROFUNDIDAD) and
-    # give the server more options (QUIMPO_OPCIONES_XVFB, split at spaces).
+    # The test's own display server. Xvfb takes a free display number itself
+    # and tells it (-displayfd): tests started side by side cannot end up on
+    # one server, as with xvfb-run -a, whose free number two tests can pick at
+    # once (and one loses its display when the other's server ends). A test
+    # may ask for another colour depth (QUIMPO_PROFUNDIDAD) and give the
+    # server more options (QUIMPO_OPCIONES_XVFB, split at spaces).
+    # A server that is ending gives up its display number's lock before its
+    # sockets, so the next server can take the number while the old one
+    # still answers on it: the new one then says "server already running"
+    # and the test's clients would reach the old one. Without the abstract
+    # socket (-nolisten local), which clients try first, that is rare; when
+    # it happens, the server is let go and another one started.
     numero=$(mktemp)
-    pantalla=
-    for n in $(seq 20 99); do
-        exec {cerrojo}>"/tmp/.quimpo-xvfb-$n.lock"
-        if ! flock -n "$cerrojo"; then
-            exec {cerrojo}>&-
-            continue
-        fi
+    for _ in 1 2 3 4 5; do
         : >"$numero"
         # shellcheck disable=SC2086
-        Xvfb ":$n" -displayfd 3 -nolisten tcp -screen 0 "1600x1200x${QUIMPO_PROFUNDIDAD:-24}" \
+        Xvfb -displayfd 3 -nolisten tcp -nolisten local -screen 0 "1600x1200x${QUIMPO_PROFUNDIDAD:-24}" \
             ${QUIMPO_OPCIONES_XVFB:-} 3>"$numero" 2>"$numero.log" &
         pid_xvfb=$!
         for _ in $(seq 400); do
@@ -40,17 +35,14 @@ if [ -z "${QUIMPO_EN_XVFB:-}" ]; then
             kill -0 "$pid_xvfb" 2>/dev/null || break
             sleep 0.05
         done
-        if grep -q '^[0-9]' "$numero" && ! grep -q 'already running' "$numero.log"; then
-            pantalla=$n
-            break
-        fi
+        grep -q 'already running' "$numero.log" || break
         kill "$pid_xvfb" 2>/dev/null || true
         wait "$pid_xvfb" 2>/dev/null || true
-        exec {cerrojo}>&-
     done
-    [ -n "$pantalla" ] || { echo "Xvfb did not start: $(cat "$numero.log")"; exit 1; }
+    grep -q '^[0-9]' "$numero" && ! grep -q 'already running' "$numero.log" ||
+        { echo "Xvfb did not start: $(cat "$numero.log")"; exit 1; }
     estado=0
-    env QUIMPO_EN_XVFB=1 DISPLAY=":$pantalla" bash "$0" "$@" || estado=$?
+    env QUIMPO_EN_XVFB=1 DISPLAY=":$(head -1 "$numero")" bash "$0" "$@" || estado=$?
     kill "$pid_xvfb" 2>/dev/null || true
     wait "$pid_xvfb" 2>/dev/null || true
     # A failed test shows what the server said (a client it turned away).
