@@ -17,30 +17,17 @@ if [ -z "${QUIMPO_EN_XVFB:-}" ]; then
     # once (and one loses its display when the other's server ends). A test
     # may ask for another colour depth (QUIMPO_PROFUNDIDAD) and give the
     # server more options (QUIMPO_OPCIONES_XVFB, split at spaces).
-    # A server that is ending gives up its display number's lock before its
-    # sockets, so the next server can take the number while the old one
-    # still answers on it: the new one then says "server already running"
-    # and the test's clients would reach the old one. Without the abstract
-    # socket (-nolisten local), which clients try first, that is rare; when
-    # it happens, the server is let go and another one started.
     numero=$(mktemp)
-    for _ in 1 2 3 4 5; do
-        : >"$numero"
-        # shellcheck disable=SC2086
-        Xvfb -displayfd 3 -nolisten tcp -nolisten local -screen 0 "1600x1200x${QUIMPO_PROFUNDIDAD:-24}" \
-            ${QUIMPO_OPCIONES_XVFB:-} 3>"$numero" 2>"$numero.log" &
-        pid_xvfb=$!
-        for _ in $(seq 400); do
-            grep -q '^[0-9]' "$numero" && break
-            kill -0 "$pid_xvfb" 2>/dev/null || break
-            sleep 0.05
-        done
-        grep -q 'already running' "$numero.log" || break
-        kill "$pid_xvfb" 2>/dev/null || true
-        wait "$pid_xvfb" 2>/dev/null || true
+    # shellcheck disable=SC2086
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 "1600x1200x${QUIMPO_PROFUNDIDAD:-24}" \
+        ${QUIMPO_OPCIONES_XVFB:-} 3>"$numero" 2>"$numero.log" &
+    pid_xvfb=$!
+    for _ in $(seq 400); do
+        grep -q '^[0-9]' "$numero" && break
+        kill -0 "$pid_xvfb" 2>/dev/null || break
+        sleep 0.05
     done
-    grep -q '^[0-9]' "$numero" && ! grep -q 'already running' "$numero.log" ||
-        { echo "Xvfb did not start: $(cat "$numero.log")"; exit 1; }
+    grep -q '^[0-9]' "$numero" || { echo "Xvfb did not start: $(cat "$numero.log")"; exit 1; }
     estado=0
     env QUIMPO_EN_XVFB=1 DISPLAY=":$(head -1 "$numero")" bash "$0" "$@" || estado=$?
     kill "$pid_xvfb" 2>/dev/null || true
