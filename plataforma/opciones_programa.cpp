@@ -114,7 +114,9 @@ std::string texto_de(const Escala& e) {
     return "ajustada";
 }
 
-Analisis analizar_opciones(std::span<const std::string_view> argumentos) {
+namespace {
+
+Analisis analizar(std::span<const std::string_view> argumentos) {
     Analisis a;
     for (std::size_t i = 0; i < argumentos.size(); ++i) {
         std::string_view palabra = argumentos[i];
@@ -149,6 +151,27 @@ Analisis analizar_opciones(std::span<const std::string_view> argumentos) {
     if (o.sin_ventana && !o.reproducir) return fallo("--sin-ventana solo vale con --reproducir");
     if (o.grabar && o.reproducir) return fallo("--grabar y --reproducir no van juntas");
     return a;
+}
+
+}  // namespace
+
+Analisis analizar_opciones(std::span<const std::string_view> argumentos) {
+    if (argumentos.empty() || argumentos[0] != "--solo-comprobar") return analizar(argumentos);
+    Analisis a = analizar(argumentos.subspan(1));
+    a.solo_comprobar = true;
+    return a;
+}
+
+std::vector<std::string> palabras_de(const OpcionesPrograma& o) {
+    std::vector<std::string> p;
+    if (o.pantalla_completa)
+        p.push_back(*o.pantalla_completa ? "--pantalla-completa" : "--ventana");
+    if (o.escala) p.push_back("--escala=" + texto_de(*o.escala));
+    if (o.velocidad) p.push_back("--velocidad=" + std::to_string(*o.velocidad));
+    if (o.grabar) p.push_back("--grabar=" + o.grabar->string());
+    if (o.reproducir) p.push_back("--reproducir=" + o.reproducir->string());
+    if (o.sin_ventana) p.push_back("--sin-ventana");
+    return p;
 }
 
 Analisis analizar_opciones(int argc, char** argv) {
@@ -200,7 +223,41 @@ std::string texto_version() {
     return "quimpo (TIROMETRO) " QUIMPO_VERSION "\n";
 }
 
+namespace {
+
+// What --solo-comprobar answers.
+int responder(const Analisis& a, std::FILE* salida, std::FILE* errores) {
+    std::vector<std::string> p;
+    switch (a.accion) {
+        case Analisis::Accion::ayuda:
+            p = {"ayuda"};
+            break;
+        case Analisis::Accion::version:
+            p = {"version"};
+            break;
+        default: {
+            OpcionesPrograma o = a.opciones;
+            std::error_code ec;
+            for (auto* ruta : {&o.grabar, &o.reproducir})
+                if (*ruta) *ruta = std::filesystem::absolute(**ruta, ec);
+            if (ec) {
+                std::fprintf(errores, "quimpo: no se sabe en qué carpeta se está: %s\n",
+                             ec.message().c_str());
+                return 1;
+            }
+            p = palabras_de(o);
+            p.insert(p.begin(), "jugar");
+        }
+    }
+    for (const std::string& w : p) std::fwrite(w.c_str(), 1, w.size() + 1, salida);
+    return std::fflush(salida) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
 std::optional<int> atender(const Analisis& a, std::FILE* salida, std::FILE* errores) {
+    if (a.solo_comprobar && a.accion != Analisis::Accion::error)
+        return responder(a, salida, errores);
     switch (a.accion) {
         case Analisis::Accion::jugar:
             return std::nullopt;

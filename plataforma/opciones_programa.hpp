@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plataforma {
 
@@ -37,16 +38,24 @@ struct OpcionesPrograma {
     std::optional<std::filesystem::path> grabar;      // record the run into this file
     std::optional<std::filesystem::path> reproducir;  // replay this recording
     bool sin_ventana = false;                         // replay with no window, at full speed
+    bool operator==(const OpcionesPrograma&) const = default;
 };
+// The options as words of a command line that gives them back, one word each
+// (--option=value), in the table's order.
+std::vector<std::string> palabras_de(const OpcionesPrograma& o);
 
 struct Analisis {
     enum class Accion { jugar, ayuda, version, error };
     Accion accion = Accion::jugar;
     OpcionesPrograma opciones;
     std::string error;  // with Accion::error: what is wrong, one line without its end
+    // --solo-comprobar came first: the rest is only checked (see atender).
+    bool solo_comprobar = false;
 };
 
-// `argumentos` are the words after the program's name.
+// `argumentos` are the words after the program's name. A first word
+// --solo-comprobar is for the player's launcher, which checks the command line
+// with the program before it prepares the game folder; it is not in the help.
 Analisis analizar_opciones(std::span<const std::string_view> argumentos);
 Analisis analizar_opciones(int argc, char** argv);
 
@@ -61,7 +70,11 @@ std::string texto_version();
 // Does what the command line asks that is not playing: --help and --version
 // print on `salida`, a mistake prints its line and the usage on `errores`.
 // Returns the exit status then (0, or 2 for a mistake), nothing when the game
-// is to start.
+// is to start. After --solo-comprobar a mistake is the same, and otherwise
+// only `salida` gets, each word ended by a NUL byte, what the program would
+// do (jugar, ayuda or version) and, for jugar, the options as palabras_de
+// writes them with the files' paths made whole (the launcher runs the game in
+// another folder); the exit status is 0.
 std::optional<int> atender(const Analisis& a, std::FILE* salida, std::FILE* errores);
 
 }  // namespace plataforma

@@ -36,8 +36,8 @@ int velocidad_del_entorno() {
     if (texto == nullptr || *texto == '\0') return velocidad_normal;
     if (auto v = velocidad_de(texto)) return *v;
     std::fprintf(stderr,
-                 "quimpo: QUIMPO_VELOCIDAD=\"%s\" is not a whole number from 0 to 10000 "
-                 "(percent of the normal speed, 0 = no limit); running at 100\n",
+                 "quimpo: QUIMPO_VELOCIDAD=\"%s\" no es un número entero del 0 al 10000 "
+                 "(por ciento de la velocidad normal, 0 = sin límite); se va al 100\n",
                  texto);
     return velocidad_normal;
 }

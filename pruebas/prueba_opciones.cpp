@@ -204,6 +204,14 @@ TEST(Opciones, CadaOpcionYCadaLineaDelArchivo) {
         EXPECT_EQ(a.opciones.grabar.has_value(), c.grabar);
         EXPECT_EQ(a.opciones.reproducir.has_value(), c.reproducir);
         EXPECT_EQ(a.opciones.sin_ventana, c.sin_ventana);
+        // Written back as words, the options read the same (the launcher
+        // hands them on so).
+        if (c.accion != Accion::jugar) continue;
+        const auto palabras = plataforma::palabras_de(a.opciones);
+        const std::vector<std::string_view> vistas(palabras.begin(), palabras.end());
+        const Analisis otra = plataforma::analizar_opciones(vistas);
+        EXPECT_EQ(otra.accion, Accion::jugar) << otra.error;
+        EXPECT_TRUE(otra.opciones == a.opciones);
     }
 }
 
@@ -255,6 +263,7 @@ TEST(Opciones, DondeVivenLosAjustes) {
 struct Salida {
     int estado = -1;
     std::string salida, errores;
+    fs::path carpeta;  // where it ran
 };
 
 Salida corre_juego(const std::vector<const char*>& argumentos) {
@@ -279,7 +288,7 @@ Salida corre_juego(const std::vector<const char*>& argumentos) {
     }
     int st = 0;
     ::waitpid(pid, &st, 0);
-    Salida s{WIFEXITED(st) ? WEXITSTATUS(st) : -1, lee(c / "salida"), lee(c / "errores")};
+    Salida s{WIFEXITED(st) ? WEXITSTATUS(st) : -1, lee(c / "salida"), lee(c / "errores"), c};
     // The program never writes settings it was not asked to change.
     EXPECT_FALSE(fs::exists(c / "config"));
     return s;
@@ -301,9 +310,19 @@ TEST(Opciones, ElProgramaAyudaYRechazaSinAbrirLaVentana) {
          "",
          "quimpo: opción desconocida: \"--rapido\"\nUso: quimpo [OPCIÓN]...\n"},
         {{"--escala", "9"}, 2, "", "quimpo: valor no válido para --escala: \"9\""},
+        // Nothing to open the window on: one line, in Spanish.
+        {{}, 1, "", "quimpo: no se puede abrir la ventana: no hay pantalla (DISPLAY no tiene"},
+        // The launcher's check: what the program would do, and nothing else.
+        {{"--solo-comprobar", "--ventana", "--help"}, 0, "ayuda", ""},
+        {{"--solo-comprobar", "--version"}, 0, "version", ""},
+        {{"--solo-comprobar", "--rapido"},
+         2,
+         "",
+         "quimpo: opción desconocida: \"--rapido\"\nUso: quimpo [OPCIÓN]...\n"},
+        {{"--ventana", "--solo-comprobar"}, 2, "", "quimpo: opción desconocida: \"--solo-"},
     };
     for (const auto& e : ejemplos) {
-        SCOPED_TRACE(e.argumentos[0]);
+        SCOPED_TRACE(e.argumentos.empty() ? "nothing" : e.argumentos[0]);
         const Salida s = corre_juego(e.argumentos);
         EXPECT_EQ(s.estado, e.estado) << s.errores;
         EXPECT_TRUE(s.salida.starts_with(e.salida)) << s.salida;
@@ -314,6 +333,19 @@ TEST(Opciones, ElProgramaAyudaYRechazaSinAbrirLaVentana) {
             EXPECT_EQ(s.salida, "");
         }
     }
+    // Checked for the launcher, a game to start is given back as its word and
+    // the options in full, a file by its whole path from where it was named;
+    // each word ends in a NUL byte.
+    const Salida s = corre_juego({"--solo-comprobar", "--escala", "3", "--grabar", "p/x.qgr"});
+    EXPECT_EQ(s.estado, 0) << s.errores;
+    std::vector<std::string> palabras;
+    for (std::size_t i = 0, f; (f = s.salida.find('\0', i)) != std::string::npos; i = f + 1)
+        palabras.push_back(s.salida.substr(i, f - i));
+    ASSERT_EQ(palabras.size(), 3u) << s.salida;
+    EXPECT_EQ(palabras[0], "jugar");
+    EXPECT_EQ(palabras[1], "--escala=3");
+    EXPECT_EQ(palabras[2], "--grabar=" + (fs::canonical(s.carpeta) / "p" / "x.qgr").string());
+    EXPECT_TRUE(s.salida.ends_with(std::string_view("\0", 1)));
     // The help names every option and the window's keys.
     const std::string ayuda = corre_juego({"--help"}).salida;
     for (const char* o : {"--pantalla-completa", "--ventana", "--escala", "--velocidad", "--grabar",

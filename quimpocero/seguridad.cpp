@@ -61,15 +61,19 @@ bool confirma() {
 std::optional<int> antes_de_vaciar(int argc, char** argv) {
     using plataforma::terminal::error;
     using plataforma::terminal::escribir;
+    // --solo-comprobar first: the launcher asks what the rest would do before
+    // it goes to the game folder; nothing is asked or emptied.
+    const bool solo_comprobar = argc > 1 && std::strcmp(argv[1], "--solo-comprobar") == 0;
     bool sin_preguntar = false;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = solo_comprobar ? 2 : 1; i < argc; ++i) {
         const char* a = argv[i];
         if (std::strcmp(a, "--help") == 0) {
-            escribir(ayuda);
+            escribir(solo_comprobar ? std::string("ayuda", 6) : ayuda);
             return 0;
         }
         if (std::strcmp(a, "--version") == 0) {
-            escribir("quimpocero (TIROMETRO) " QUIMPO_VERSION "\n");
+            escribir(solo_comprobar ? std::string("version", 8)
+                                    : "quimpocero (TIROMETRO) " QUIMPO_VERSION "\n");
             return 0;
         }
         if (std::strcmp(a, "--si") == 0) {
@@ -84,6 +88,10 @@ std::optional<int> antes_de_vaciar(int argc, char** argv) {
               (a[0] == '-' ? "opción desconocida" : "argumento de más") + ": \"" + visto +
               "\"; no se ha tocado nada\n" + uso);
         return 2;
+    }
+    if (solo_comprobar) {
+        escribir(sin_preguntar ? std::string("vaciar\0--si", 12) : std::string("vaciar", 7));
+        return 0;
     }
     if (sin_preguntar || !plataforma::terminal::entrada_es_terminal()) return std::nullopt;
     if (confirma()) return std::nullopt;

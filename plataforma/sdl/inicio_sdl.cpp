@@ -62,7 +62,9 @@ int arrancar(int argc, char** argv, int (*programa)()) {
         return v && *v;
     };
     if (!hay("DISPLAY") && !hay("WAYLAND_DISPLAY") && !hay("SDL_VIDEODRIVER")) {
-        std::fputs("quimpo: cannot open the window: no display (DISPLAY is not set)\n", stderr);
+        std::fputs(
+            "quimpo: no se puede abrir la ventana: no hay pantalla (DISPLAY no tiene valor)\n",
+            stderr);
         return 1;
     }
     // An X display and no Wayland one: X it is (no noise from other drivers
@@ -70,7 +72,8 @@ int arrancar(int argc, char** argv, int (*programa)()) {
     if (hay("DISPLAY") && !hay("WAYLAND_DISPLAY") && !hay("SDL_VIDEODRIVER"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "quimpo: cannot open the window: no display (%s)\n", SDL_GetError());
+        std::fprintf(stderr, "quimpo: no se puede abrir la ventana: no hay pantalla (%s)\n",
+                     SDL_GetError());
         return 1;
     }
     // SDL falls back to a display of its own that nobody sees; only take it
@@ -79,7 +82,8 @@ int arrancar(int argc, char** argv, int (*programa)()) {
     if (driver && !hay("SDL_VIDEODRIVER") &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
         SDL_Quit();
-        std::fputs("quimpo: cannot open the window: no display could be reached\n", stderr);
+        std::fputs("quimpo: no se puede abrir la ventana: no se llega a ninguna pantalla\n",
+                   stderr);
         return 1;
     }
     int estado = 1;
@@ -89,7 +93,7 @@ int arrancar(int argc, char** argv, int (*programa)()) {
         Opciones opciones;
         AnfitrionSdl anfitrion(error, opciones.carpeta, std::move(ajustes));
         if (!anfitrion.ventana()) {
-            std::fprintf(stderr, "quimpo: cannot open the window: %s\n", error.c_str());
+            std::fprintf(stderr, "quimpo: no se puede abrir la ventana: %s\n", error.c_str());
         } else {
             opciones.velocidad = velocidad;
             // A replay runs at its own speed on the recorded machine; a run

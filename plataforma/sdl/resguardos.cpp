@@ -21,8 +21,8 @@ int al_error_x(Display* pantalla, XErrorEvent* e) {
     if (++vistos <= 10) {
         char texto[120] = "";
         XGetErrorText(pantalla, e->error_code, texto, sizeof texto);
-        std::fprintf(stderr, "quimpo: X error (ignored): %s, request %d.%d%s\n", texto,
-                     e->request_code, e->minor_code, vistos == 10 ? "; no more are logged" : "");
+        std::fprintf(stderr, "quimpo: error de X (se pasa por alto): %s, petición %d.%d%s\n", texto,
+                     e->request_code, e->minor_code, vistos == 10 ? "; no se anotan más" : "");
     }
     return 0;
 }

@@ -162,7 +162,7 @@ void Ventana::captura(const std::filesystem::path& carpeta) const {
         std::error_code ec;
         if (std::filesystem::exists(archivo, ec)) continue;
         if (!guardar_png(archivo, img))
-            std::fprintf(stderr, "quimpo: cannot write %s: %s\n", archivo.string().c_str(),
+            std::fprintf(stderr, "quimpo: no se puede escribir %s: %s\n", archivo.string().c_str(),
                          SDL_GetError());
         return;
     }

@@ -42,4 +42,4 @@ case "$(tam)" in 640x480 | 640x400) ;; *) fallo "after the storm F12 gave $(tam)
 cerrar_ventana
 esperar_fin 10
 [ "$ESTADO" = 0 ] || fallo "the game ended with $ESTADO after the storm"
-echo "ok: $acciones actions of the storm, $(grep -c 'X error' "$CARPETA/stderr" || true) X errors logged"
+echo "ok: $acciones actions of the storm, $(grep -c 'error de X' "$CARPETA/stderr" || true) X errors logged"
