@@ -8,14 +8,14 @@ instalar_paquetes() {
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || faltan+=("$p")
     done
     [ ${#faltan[@]} -eq 0 ] && return 0
-    echo "Installing: ${faltan[*]}"
+    echo "Instalando: ${faltan[*]}"
     local apt=(env DEBIAN_FRONTEND=noninteractive apt-get)
     if [ "$(id -u)" -eq 0 ]; then
         "${apt[@]}" update -q && "${apt[@]}" install -y -q --no-install-recommends "${faltan[@]}"
     elif command -v sudo >/dev/null 2>&1; then
         sudo "${apt[@]}" update -q && sudo "${apt[@]}" install -y -q --no-install-recommends "${faltan[@]}"
     else
-        echo "Some packages are missing. Run this as root, then try again:" >&2
+        echo "Faltan paquetes. Ejecute esto como root y vuelva a probar:" >&2
         echo "  apt-get install ${faltan[*]}" >&2
         exit 1
     fi

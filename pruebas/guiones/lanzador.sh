@@ -2,14 +2,16 @@
 # The launcher (herramientas/preparar_carpeta.sh, installed as quimpo-jugar
 # with its folders filled in) case by case: where it puts the player's folder,
 # what it says when it cannot, and what it does to the files already there.
-# The game is a stand-in that notes where it ran and with what; the reset
-# utility is the real one.
+# The game is a stand-in that notes where it ran and with what, but for the
+# command line's check, --help and --version, which the real game answers; the
+# reset utility is the real one.
 # Usage: lanzador.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
 fuente=$(cd "$1" && pwd)
 obra=$(cd "$2" && pwd)
 lanzador=$fuente/herramientas/preparar_carpeta.sh
 [ -x "$obra/quimpocero" ] || { echo "the reset utility is not built in $obra"; exit 1; }
+[ -x "$obra/quimpo" ] || { echo "the game is not built in $obra"; exit 1; }
 
 T=$(mktemp -d)
 trap 'chmod -R u+w "$T" 2>/dev/null; rm -rf "$T"' EXIT
@@ -18,9 +20,10 @@ programas=$T/programas
 datos=$T/datos
 mkdir -p "$programas" "$datos"
 cp "$obra/quimpocero" "$programas/"
-cat >"$programas/quimpo" <<'FIN'
+cat >"$programas/quimpo" <<FIN
 #!/bin/sh
-{ pwd; printf '%s\n' "$@"; } >"$REGISTRO"
+case "\$1" in --solo-comprobar | --help | --version) exec "$obra/quimpo" "\$@" ;; esac
+{ pwd; printf '%s\\n' "\$@"; } >"\$REGISTRO"
 FIN
 chmod 755 "$programas/quimpo"
 printf 'el leeme\r\n' >"$datos/leeme.doc"
@@ -43,20 +46,25 @@ falla() {
     fallos=1
 }
 
-# Runs the launcher in $T/aqui with the environment `env ARGS...` given;
-# sets ESTADO, and the game's record is in $T/notas/registro.
+# Runs the launcher in $T/aqui with the environment `env ARGS...` given and
+# the arguments $argumentos; sets ESTADO, its output is in $T/salida and
+# $T/errores, and the game's record in $T/notas/registro.
+argumentos=(--escala 2 --ventana)
 lanza() {
     rm -f "$T/notas/registro"
     mkdir -p "$T/aqui"
     (cd "$T/aqui" && env -u HOME -u XDG_DATA_HOME REGISTRO="$T/notas/registro" "$@" \
-        bash "$lanzador" "$programas" "$datos" --una -dos) 2>"$T/errores"
+        bash "$lanzador" "$programas" "$datos" "${argumentos[@]}") >"$T/salida" 2>"$T/errores"
     ESTADO=$?
 }
-# The game ran in folder $1, with the launcher's arguments.
+# The game ran in folder $1, with the launcher's arguments as the game gives
+# them back in full ($2, words ended by a blank).
 jugo_en() {
     [ -f "$T/notas/registro" ] || { falla "the game did not start"; return; }
     [ "$(sed -n 1p "$T/notas/registro")" = "$1" ] || falla "the game ran in $(sed -n 1p "$T/notas/registro"), not $1"
-    [ "$(sed -n '2,$p' "$T/notas/registro" | tr '\n' ' ')" = "--una -dos " ] || falla "the game got other arguments"
+    local tomo
+    tomo=$(sed -n '2,$p' "$T/notas/registro" | tr '\n' ' ')
+    [ "$tomo" = "${2:---ventana --escala=2 }" ] || falla "the game got: $tomo"
 }
 lineas_de_error() { [ "$(wc -l <"$T/errores")" = "$1" ] || falla "stderr has $(wc -l <"$T/errores") lines, not $1"; }
 tabla_en_blanco() { [ "$(wc -c <"$1")" = 242 ] || falla "$1 is not a table fresh from the reset utility"; }
@@ -121,10 +129,42 @@ else
     [ "$ESTADO" = 0 ] || falla "exit $ESTADO"
     jugo_en "$juego"
     lineas_de_error 1
-    grep -q 'refreshed' "$T/errores" || falla "the line does not say the files were not refreshed"
+    grep -q 'al día' "$T/errores" || falla "the line does not say the files were not refreshed"
     [ "$(cat "$juego/leeme.doc")" = viejo ] || falla "the read-me changed"
     chmod 755 "$juego"
 fi
+
+# The command line is the game's own to check: a mistake or a question is
+# answered before the game folder is made or touched.
+aqui=$(cd "$T/aqui" && pwd -P)
+while IFS='|' read -r caso palabras estado dice; do
+    read -ra argumentos <<<"$palabras"
+    rm -rf "$casa"; lanza HOME="$casa"
+    [ "$ESTADO" = "$estado" ] || falla "exit $ESTADO, not $estado"
+    [ ! -e "$casa" ] || falla "the game folder was made or touched"
+    [ ! -f "$T/notas/registro" ] || falla "the game started"
+    grep -qF -- "$dice" "$T/salida" "$T/errores" || falla "it did not say '$dice'"
+done <<'FIN'
+a bad option: the game's line and usage, status 2|--escala 2 --rapido|2|opción desconocida: "--rapido"
+a bad value|--velocidad lento|2|Uso: quimpo [OPCIÓN]...
+the help: the game's|--help|0|Uso: quimpo [OPCIÓN]...
+the help: the launcher's own option after the game's|--help|0|--vaciar-campeones [--si]
+the version|--version|0|quimpo (TIROMETRO)
+a bad word for the reset utility|--vaciar-campeones --todo|2|quimpocero: opción desconocida
+the reset utility's help|--vaciar-campeones --help|0|Uso: quimpocero [--si]
+FIN
+
+caso="a file named on the command line is the player's, from where the launcher was started"
+while IFS='|' read -r palabras tomados; do
+    read -ra argumentos <<<"$palabras"
+    rm -rf "$casa"; lanza HOME="$casa"
+    jugo_en "$juego" "$tomados "
+done <<FIN
+--grabar partida.qgr|--grabar=$aqui/partida.qgr
+--reproducir=../r.qgr --velocidad 0|--velocidad=0 --reproducir=$aqui/../r.qgr
+--reproducir /tmp/r.qgr --sin-ventana|--reproducir=/tmp/r.qgr --sin-ventana
+FIN
+argumentos=(--escala 2 --ventana)
 
 [ $fallos = 0 ] && echo "ok: launcher cases"
 exit $fallos
