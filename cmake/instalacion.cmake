@@ -1,15 +1,20 @@
-# cmake --install: the two programs into bin/, the game's data into
-# share/quimpo/, the icon theme's files, a desktop entry, and the launcher
-# quimpo-jugar that prepares the player's folder and starts the game there.
+# cmake --install: the two programs proper into the package's own folder
+# (libexec/quimpo/), the game's data into share/quimpo/, the icon theme's
+# files, a desktop entry, and in bin/ the player's commands quimpo (with
+# quimpo-jugar, a link to it) and quimpocero: launchers that prepare the
+# player's game folder and run the programs proper there, wherever they are
+# started, since the game looks its files up in its current directory.
 #
 # The prefix is only known when installing (cmake --install --prefix P), so the
-# launcher and the desktop entry, which name installed paths, are written then.
+# launchers and the desktop entry, which name installed paths, are written then.
 
 include(GNUInstallDirs)
 
-install(TARGETS quimpo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(QUIMPO_PROGRAMAS_DIR ${CMAKE_INSTALL_LIBEXECDIR}/quimpo CACHE STRING
+    "Where the programs proper are installed (the player's commands in bin/ start them)")
+install(TARGETS quimpo RUNTIME DESTINATION ${QUIMPO_PROGRAMAS_DIR})
 if(TARGET quimpocero)
-  install(TARGETS quimpocero RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS quimpocero RUNTIME DESTINATION ${QUIMPO_PROGRAMAS_DIR})
 endif()
 
 # The data: the read-me, and whatever fonts the build made, with their licence.
@@ -27,8 +32,9 @@ if(QUIMPO_TEMA_ICONOS)
   install(DIRECTORY ${QUIMPO_TEMA_ICONOS} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 endif()
 
-# Written at install time: the launcher (herramientas/preparar_carpeta.sh with
-# its two folders filled in) and the desktop entry that starts it.
+# Written at install time: the launchers (herramientas/preparar_carpeta.sh with
+# its two folders and its program filled in) and the desktop entry that starts
+# the game's.
 set(QUIMPO_GUION_INSTALACION ${CMAKE_BINARY_DIR}/instalacion/lanzador.cmake)
 file(CONFIGURE OUTPUT ${QUIMPO_GUION_INSTALACION} @ONLY CONTENT [==[
 # Made by cmake/instalacion.cmake; run by cmake --install.
@@ -40,22 +46,31 @@ function(ruta_instalada var dir)
   endif()
 endfunction()
 ruta_instalada(bin "@CMAKE_INSTALL_BINDIR@")
+ruta_instalada(programas "@QUIMPO_PROGRAMAS_DIR@")
 ruta_instalada(datos "@CMAKE_INSTALL_DATADIR@/quimpo")
-set(lanzador "${bin}/quimpo-jugar")
+set(lanzador "${bin}/quimpo")
 
 # The folders as single-quoted shell words.
-string(REPLACE "'" "'\\''" bin_sh "${bin}")
+string(REPLACE "'" "'\\''" programas_sh "${programas}")
 string(REPLACE "'" "'\\''" datos_sh "${datos}")
 file(READ "@CMAKE_SOURCE_DIR@/herramientas/preparar_carpeta.sh" guion)
-string(REPLACE "\nprogramas=''\ndatos=''\n"
-       "\nprogramas='${bin_sh}'\ndatos='${datos_sh}'\n" lleno "${guion}")
-if(lleno STREQUAL guion)
-  message(FATAL_ERROR "herramientas/preparar_carpeta.sh has no folders to fill in")
-endif()
-set(temporal "@CMAKE_BINARY_DIR@/instalacion/quimpo-jugar")
-file(WRITE "${temporal}" "${lleno}")
-file(INSTALL DESTINATION "${bin}" TYPE PROGRAM FILES "${temporal}")
-file(REMOVE "${temporal}")  # an install as root leaves nothing of root's here
+foreach(programa quimpo quimpocero)
+  string(REPLACE "\nprogramas=''\ndatos=''\nprograma=quimpo\n"
+         "\nprogramas='${programas_sh}'\ndatos='${datos_sh}'\nprograma=${programa}\n"
+         lleno "${guion}")
+  if(lleno STREQUAL guion)
+    message(FATAL_ERROR "herramientas/preparar_carpeta.sh has no folders to fill in")
+  endif()
+  set(temporal "@CMAKE_BINARY_DIR@/instalacion/${programa}")
+  file(WRITE "${temporal}" "${lleno}")
+  file(INSTALL DESTINATION "${bin}" TYPE PROGRAM FILES "${temporal}")
+  file(REMOVE "${temporal}")  # an install as root leaves nothing of root's here
+endforeach()
+# quimpo-jugar, the launcher's older name, is the same command.
+set(enlace "$ENV{DESTDIR}${bin}/quimpo-jugar")
+message(STATUS "Installing: ${enlace}")
+file(CREATE_LINK quimpo "${enlace}" SYMBOLIC)
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${enlace}")
 
 # The desktop entry's Exec: the launcher's path, quoted when it holds more than
 # plain characters (in quotes, " ` $ and \ take a backslash, and every

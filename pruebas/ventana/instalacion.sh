@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The installed game: cmake --install into a temporary prefix puts the
-# programs, the data, the icon, the desktop entry and the launcher in their
-# places; the launcher, with a fresh home, prepares the player's folder and
-# starts the game there at the sound question; a second start keeps the
-# champions' file as it was and refreshes the data files.
+# programs, the data, the icon, the desktop entry and the player's commands in
+# their places; quimpo, started from another folder with a fresh home,
+# prepares the player's folder and runs the game there (the sound question,
+# the read-me found), and nothing lands in the folder it was started from; a
+# second start (as quimpo-jugar, recording into a file named from where it was
+# started) keeps the champions' file as it was and refreshes the data files;
+# quimpocero empties the player's table from anywhere.
 set -euo pipefail
 source "$(dirname "$0")/comun.bash"
 
@@ -22,9 +25,14 @@ P=$RAIZ/prefijo
 cmake --install "$CONSTRUCCION" --prefix "$P" >"$RAIZ/instalacion.log" 2>&1 ||
     { cat "$RAIZ/instalacion.log"; fallo "cmake --install failed"; }
 
-for f in bin/quimpo bin/quimpocero bin/quimpo-jugar; do
+for f in bin/quimpo bin/quimpocero bin/quimpo-jugar libexec/quimpo/quimpo libexec/quimpo/quimpocero; do
     [ -x "$P/$f" ] || fallo "$f is not installed as a program"
 done
+[ "$(readlink "$P/bin/quimpo-jugar")" = quimpo ] || fallo "bin/quimpo-jugar is not a link to quimpo"
+# The player's commands are the launchers, the programs proper are the build's.
+cmp -s "$P/libexec/quimpo/quimpo" "$BIN/quimpo" || fallo "libexec/quimpo/quimpo is not the built game"
+grep -qxF "programas='$P/libexec/quimpo'" "$P/bin/quimpo" || fallo "bin/quimpo does not start libexec/quimpo/"
+grep -qxF programa=quimpocero "$P/bin/quimpocero" || fallo "bin/quimpocero is not the reset utility's launcher"
 cmp -s "$P/share/quimpo/leeme.doc" "$FUENTE/datos/leeme.doc" || fallo "share/quimpo/leeme.doc differs from datos/"
 for f in tmsrmn.fon tmsrmn-licencia.txt; do
     cmp -s "$P/share/quimpo/$f" "$CONSTRUCCION/juego/$f" || fallo "share/quimpo/$f is not the built one"
@@ -36,7 +44,7 @@ if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$ENTRADA" || fallo "desktop-file-validate rejects the entry"
 fi
 [ "$(head -1 "$ENTRADA")" = "[Desktop Entry]" ] || fallo "the entry does not start with its group"
-for linea in Type=Application Name=TIROMETRO "Exec=$P/bin/quimpo-jugar" Icon=quimpo \
+for linea in Type=Application Name=TIROMETRO "Exec=$P/bin/quimpo" Icon=quimpo \
              Terminal=false "Categories=Game;ArcadeGame;"; do
     grep -qxF "$linea" "$ENTRADA" || fallo "the desktop entry lacks '$linea'"
 done
@@ -65,10 +73,13 @@ unset XDG_DATA_HOME
 mkdir -p "$HOME"
 JUGADOR=$HOME/.local/share/quimpo
 
-# Starts the installed launcher from the desktop's point of view: the entry's
-# Exec, from some other folder. The launcher becomes the game (exec).
+# Starts the installed command $1 (and its arguments) from some other folder,
+# as the desktop's entry or a terminal does. The launcher becomes the game
+# (exec).
+DESDE=$RAIZ/desde
+mkdir -p "$DESDE"
 lanzar() {
-    (cd / && exec "$P/bin/quimpo-jugar" 2>"$RAIZ/stderr") &
+    (cd "$DESDE" && exec "$@" 2>"$RAIZ/stderr") &
     PID_JUEGO=$!
     VENTANA=$(timeout 20 xdotool search --sync --name '^TIROMETRO$' | head -1) ||
         fallo "no window titled TIROMETRO"
@@ -88,7 +99,7 @@ cerrar() {
     [ "$ESTADO" = 0 ] || fallo "closing the window gave exit status $ESTADO"
 }
 
-lanzar
+lanzar "$P/bin/quimpo"
 for f in leeme.doc tmsrmn.fon tmsrmn-licencia.txt; do
     cmp -s "$JUGADOR/$f" "$P/share/quimpo/$f" || fallo "the player's folder did not get $f"
 done
@@ -96,8 +107,17 @@ done
 [ "$(stat -c %s "$JUGADOR/marcador.dat")" = 242 ] ||
     fallo "marcador.dat has $(stat -c %s "$JUGADOR/marcador.dat") bytes, not 242"
 ver_pregunta
+# On to the read-me: the game found it in its folder.
+es_leeme() { [ "$(tam)" = 640x400 ] && texto 1 1 80 | grep -q 'T I R O M E T R O'; }
+tecla 0
+tecla Return
+hasta 60 0.3 es_titulo || fallo "no title"
+tecla space
+hasta 20 0.3 es_leeme || fallo "the read-me did not show (last: $(identify "$FOTO"))"
 cerrar
-echo "ok: installed, launched into a fresh folder, question seen, closed with status 0"
+[ -f "$JUGADOR/ultima.qgr" ] || fallo "the run's recording is not in the player's folder"
+[ -z "$(ls -A "$DESDE")" ] || fallo "something landed in the folder quimpo was started from: $(ls -A "$DESDE")"
+echo "ok: installed, started from elsewhere into a fresh folder, question and read-me seen, closed with status 0"
 
 # ---- again, over champions ---------------------------------------------------
 # Eleven records of 22 bytes: the points (16 bits, low byte first) and the
@@ -114,14 +134,16 @@ cp "$JUGADOR/marcador.dat" "$RAIZ/campeones.dat"
 # A stale read-me in the folder: the launcher refreshes it.
 echo viejo >"$JUGADOR/leeme.doc"
 
-# The same folder, now named through XDG_DATA_HOME.
+# The same folder, now named through XDG_DATA_HOME; a recording named from
+# where the command was started.
 export XDG_DATA_HOME=$HOME/.local/share
-lanzar
+lanzar "$P/bin/quimpo-jugar" --grabar partida.qgr
 ver_pregunta
 cerrar
 cmp "$JUGADOR/marcador.dat" "$RAIZ/campeones.dat" || fallo "the launcher changed an existing marcador.dat"
 cmp -s "$JUGADOR/leeme.doc" "$P/share/quimpo/leeme.doc" || fallo "the launcher did not refresh leeme.doc"
-echo "ok: a second start kept the champions byte for byte and refreshed the read-me"
+[ -s "$DESDE/partida.qgr" ] || fallo "--grabar partida.qgr did not record into the folder it was started from"
+echo "ok: a second start kept the champions byte for byte, refreshed the read-me, recorded where it was told"
 
 # ---- the launcher empties the player's table, not the current folder's -------
 mkdir -p "$RAIZ/otra"
@@ -139,7 +161,14 @@ estado=0
 "$P/bin/quimpo-jugar" --vaciar-campeones --todo </dev/null >/dev/null 2>&1 || estado=$?
 [ "$estado" = 2 ] || fallo "--vaciar-campeones --todo gave status $estado, not 2"
 cmp -s "$JUGADOR/marcador.dat" "$RAIZ/campeones.dat" || fallo "a refused reset changed the table"
-echo "ok: quimpo-jugar --vaciar-campeones empties the player's table and nothing else"
+# The installed quimpocero is the same: the player's table, from anywhere.
+(cd "$RAIZ/otra" && "$P/bin/quimpocero" </dev/null) >"$RAIZ/vaciar.log" 2>&1 ||
+    { cat "$RAIZ/vaciar.log"; fallo "quimpocero failed"; }
+[ "$(cat "$RAIZ/otra/marcador.dat")" = "no es del juego" ] ||
+    fallo "quimpocero touched the current folder's marcador.dat"
+cmp -s "$JUGADOR/marcador.dat" <(printf "$blanco%.0s" $(seq 11)) ||
+    fallo "quimpocero did not empty the player's table"
+echo "ok: quimpo-jugar --vaciar-campeones and quimpocero empty the player's table and nothing else"
 
 # ---- uninstalling, as the README says: every installed file goes ---------------
 xargs -d '\n' rm -f <"$CONSTRUCCION/install_manifest.txt"

@@ -2,7 +2,7 @@
 # The Debian package: herramientas/paquete_deb.sh builds it; it is named after
 # the project's version, depends on the libraries the programs link, lintian
 # finds no error in it, its metainfo validates; unpacked with dpkg -x into a
-# throwaway root, the installed launcher (its folders pointed into that root)
+# throwaway root, the installed quimpo (its folders pointed into that root)
 # starts the installed game at the sound question.
 set -euo pipefail
 source "$(dirname "$0")/comun.bash"
@@ -30,9 +30,11 @@ cat "$RAIZ/lintian"
 
 R=$RAIZ/raiz
 dpkg -x "$deb" "$R"
-for f in usr/games/quimpo usr/games/quimpocero usr/games/quimpo-jugar; do
+for f in usr/games/quimpo usr/games/quimpocero usr/games/quimpo-jugar \
+         usr/lib/games/quimpo/quimpo usr/lib/games/quimpo/quimpocero; do
     [ -x "$R/$f" ] || fallo "$f is not in the package as a program"
 done
+[ "$(readlink "$R/usr/games/quimpo-jugar")" = quimpo ] || fallo "/usr/games/quimpo-jugar is not a link to quimpo"
 for f in usr/share/quimpo/leeme.doc usr/share/quimpo/tmsrmn.fon usr/share/applications/quimpo.desktop \
          usr/share/icons/hicolor/48x48/apps/quimpo.png usr/share/doc/quimpo/copyright \
          usr/share/man/man6/quimpo.6.gz usr/share/man/man6/quimpocero.6.gz \
@@ -40,8 +42,8 @@ for f in usr/share/quimpo/leeme.doc usr/share/quimpo/tmsrmn.fon usr/share/applic
          usr/share/man/man6/quimpo-jugar.6.gz; do
     [ -s "$R/$f" ] || fallo "$f is not in the package"
 done
-grep -qxF Exec=/usr/games/quimpo-jugar "$R/usr/share/applications/quimpo.desktop" ||
-    fallo "the desktop entry does not start /usr/games/quimpo-jugar"
+grep -qxF Exec=/usr/games/quimpo "$R/usr/share/applications/quimpo.desktop" ||
+    fallo "the desktop entry does not start /usr/games/quimpo"
 metainfo=$(ls "$R"/usr/share/metainfo/*.metainfo.xml)
 appstreamcli validate --no-net "$metainfo" || fallo "appstreamcli rejects $metainfo"
 # The manual pages read without a warning, in both languages.
@@ -50,18 +52,22 @@ for m in "$R"/usr/share/man/man6/quimpo.6.gz "$R"/usr/share/man/es/man6/quimpoce
     [ -z "$avisos" ] || fallo "man warns on $m: $avisos"
 done
 # Nothing in the game links what the package does not depend on.
-ldd "$R/usr/games/quimpo" | grep -q 'not found' && fallo "the installed game misses a library"
+ldd "$R/usr/lib/games/quimpo/quimpo" | grep -q 'not found' && fallo "the installed game misses a library"
+# The game was built for where the package puts its data.
+grep -qaF /usr/share/quimpo "$R/usr/lib/games/quimpo/quimpo" ||
+    fallo "the installed game does not name /usr/share/quimpo"
 
 # ---- the installed game, at the sound question --------------------------------
 # The launcher names the system's folders; here they are inside the root.
-sed -e "s|^programas='/usr/games'$|programas='$R/usr/games'|" \
+sed -e "s|^programas='/usr/lib/games/quimpo'$|programas='$R/usr/lib/games/quimpo'|" \
     -e "s|^datos='/usr/share/quimpo'$|datos='$R/usr/share/quimpo'|" \
-    "$R/usr/games/quimpo-jugar" >"$RAIZ/quimpo-jugar"
-grep -qxF "programas='$R/usr/games'" "$RAIZ/quimpo-jugar" || fallo "the launcher names no programs folder"
+    "$R/usr/games/quimpo" >"$RAIZ/quimpo"
+grep -qxF "programas='$R/usr/lib/games/quimpo'" "$RAIZ/quimpo" || fallo "the launcher names no programs folder"
+grep -qxF "datos='$R/usr/share/quimpo'" "$RAIZ/quimpo" || fallo "the launcher names no data folder"
 export HOME=$RAIZ/casa XDG_DATA_HOME= XDG_CONFIG_HOME=
 unset XDG_DATA_HOME XDG_CONFIG_HOME
 mkdir -p "$HOME"
-(cd / && exec bash "$RAIZ/quimpo-jugar" 2>"$RAIZ/stderr") &
+(cd / && exec bash "$RAIZ/quimpo" 2>"$RAIZ/stderr") &
 PID_JUEGO=$!
 VENTANA=$(timeout 20 xdotool search --sync --name '^TIROMETRO$' | head -1) ||
     fallo "no window titled TIROMETRO"
