@@ -16,7 +16,14 @@ set(DOC_FUENTE ${CMAKE_SOURCE_DIR}/documentacion)
 set(DOC_HECHA ${CMAKE_BINARY_DIR}/documentacion)
 
 # Manual pages: NAME.6.in (English) and NAME.es.6.in (Spanish), filled in and
-# compressed as Debian wants them (gzip -9n: no name, no time stamp).
+# compressed as Debian wants them (gzip -9n: no name, no time stamp). They
+# name the folders of an install into the configured prefix.
+set(QUIMPO_DATOS_INSTALADOS ${CMAKE_INSTALL_FULL_DATADIR}/quimpo)
+if(IS_ABSOLUTE "${QUIMPO_PROGRAMAS_DIR}")
+  set(QUIMPO_PROGRAMAS_INSTALADOS ${QUIMPO_PROGRAMAS_DIR})
+else()
+  set(QUIMPO_PROGRAMAS_INSTALADOS ${CMAKE_INSTALL_PREFIX}/${QUIMPO_PROGRAMAS_DIR})
+endif()
 find_program(GZIP gzip REQUIRED)
 set(PAGINAS)
 foreach(nombre quimpo quimpocero)
@@ -72,8 +79,8 @@ speaker, the same pace. A cartoon face sweeps across the playfield; steer
 the cannon with the mouse and fire with the left button.
 
 The game runs on a small emulated PC of its own, shown in an SDL window.
-quimpo-jugar prepares the player's game folder and starts it there;
-quimpocero empties the table of champions.")
+quimpo prepares the player's game folder and starts it there, wherever it
+is started; quimpocero empties the table of champions.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QUIMPO_SITIO})

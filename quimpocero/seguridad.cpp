@@ -26,8 +26,9 @@ constexpr const char* ayuda =
     "  --version   muestra la versión y termina\n"
     "\n"
     "En un terminal pregunta antes (s para seguir); cuando su entrada no es un\n"
-    "terminal, como en un guion, la vacía sin preguntar. La tabla del juego\n"
-    "instalado se vacía con «quimpo-jugar --vaciar-campeones». Vea quimpocero(6).\n";
+    "terminal, como en un guion, la vacía sin preguntar. La orden instalada\n"
+    "(como «quimpo --vaciar-campeones») vacía la tabla de la carpeta del juego\n"
+    "desde cualquier sitio. Vea quimpocero(6).\n";
 
 constexpr const char* uso =
     "Uso: quimpocero [--si]\n"

@@ -53,9 +53,9 @@ for m in "$R"/usr/share/man/man6/quimpo.6.gz "$R"/usr/share/man/es/man6/quimpoce
 done
 # Nothing in the game links what the package does not depend on.
 ldd "$R/usr/lib/games/quimpo/quimpo" | grep -q 'not found' && fallo "the installed game misses a library"
-# The game was built for where the package puts its data.
-grep -qaF /usr/share/quimpo "$R/usr/lib/games/quimpo/quimpo" ||
-    fallo "the installed game does not name /usr/share/quimpo"
+# What the game names of the installed data is where the package puts it.
+otros=$(grep -aoE '/[[:alnum:]/._-]*/share/quimpo' "$R/usr/lib/games/quimpo/quimpo" | grep -vxF /usr/share/quimpo || true)
+[ -z "$otros" ] || fallo "the installed game names its data at $otros"
 
 # ---- the installed game, at the sound question --------------------------------
 # The launcher names the system's folders; here they are inside the root.
