@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include "plataforma/causas.hpp"
+
 namespace plataforma {
 
 namespace {
@@ -206,7 +208,7 @@ Ajustes cargar_ajustes(const std::filesystem::path& ruta, std::FILE* errores) {
     if (!f) {
         if (errno != ENOENT)
             std::fprintf(errores, "quimpo: no se pueden leer los ajustes de %s: %s\n", ruta.c_str(),
-                         std::strerror(errno));
+                         causa(errno).c_str());
         return {};
     }
     const std::string texto(std::istreambuf_iterator<char>(f), {});
@@ -219,7 +221,7 @@ bool guardar_ajustes(const std::filesystem::path& ruta, const Ajustes& a, std::s
     std::error_code ec;
     std::filesystem::create_directories(ruta.parent_path(), ec);
     if (ec) {
-        error = ec.message();
+        error = causa(ec);
         return false;
     }
     auto nuevo = ruta;
@@ -229,7 +231,7 @@ bool guardar_ajustes(const std::filesystem::path& ruta, const Ajustes& a, std::s
         f << escribir_ajustes(a);
         f.flush();
         if (!f) {
-            error = std::strerror(errno);
+            error = causa(errno);
             f.close();
             std::filesystem::remove(nuevo, ec);
             return false;
@@ -237,7 +239,7 @@ bool guardar_ajustes(const std::filesystem::path& ruta, const Ajustes& a, std::s
     }
     std::filesystem::rename(nuevo, ruta, ec);
     if (ec) {
-        error = ec.message();
+        error = causa(ec);
         std::filesystem::remove(nuevo, ec);
         return false;
     }

@@ -115,25 +115,28 @@ TEST_F(Quimpocero, SinPoderEscribirDiceUnaLineaYSaleConUno) {
         std::function<void(const fs::path&)> prepara;
         bool limite;                         // under ulimit -f 0
         std::optional<std::string> despues;  // the table afterwards; nullopt: no file
+        const char* por_que;                 // the cause the line gives, in Spanish
     };
     const Caso casos[] = {
         {"a folder of that name",
-         [](const fs::path& c) { fs::create_directory(c / "marcador.dat"); }, false, std::nullopt},
+         [](const fs::path& c) { fs::create_directory(c / "marcador.dat"); }, false, std::nullopt,
+         "es una carpeta"},
         {"a full disk",
          [](const fs::path& c) { fs::create_symlink("/dev/full", c / "marcador.dat"); }, false,
-         std::nullopt},
+         std::nullopt, "argumento no válido"},
         {"a named pipe, refused without waiting for a reader",
          [](const fs::path& c) { ASSERT_EQ(::mkfifo((c / "marcador.dat").c_str(), 0666), 0); },
-         false, std::nullopt},
+         false, std::nullopt, "argumento no válido"},
         {"a table marked read-only",
          [&](const fs::path& c) {
              tabla(c);
              fs::permissions(c / "marcador.dat", fs::perms::owner_read);
          },
-         false, antes},
-        {"a file-size limit and no table: none is left", [](const fs::path&) {}, true,
-         std::nullopt},
-        {"a file-size limit over a table: it stays", tabla, true, antes},
+         false, antes, "permiso denegado"},
+        {"a file-size limit and no table: none is left", [](const fs::path&) {}, true, std::nullopt,
+         "el archivo es demasiado grande"},
+        {"a file-size limit over a table: it stays", tabla, true, antes,
+         "el archivo es demasiado grande"},
     };
     for (const auto& k : casos) {
         SCOPED_TRACE(k.caso);
@@ -150,6 +153,7 @@ TEST_F(Quimpocero, SinPoderEscribirDiceUnaLineaYSaleConUno) {
         ASSERT_FALSE(s.errores.empty());
         EXPECT_EQ(s.errores.find('\n'), s.errores.size() - 1) << s.errores;
         EXPECT_NE(s.errores.find("marcador.dat"), std::string::npos) << s.errores;
+        EXPECT_TRUE(s.errores.ends_with(std::string(k.por_que) + "\n")) << s.errores;
         EXPECT_EQ(s.salida, "");
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "comun/marcador_dat.hpp"
+#include "plataforma/causas.hpp"
 #include "plataforma/disco.hpp"
 #include "plataforma/terminal.hpp"
 
@@ -27,7 +28,7 @@ int system(const char* orden) {
 // One clear line on the error output, and the failing exit.
 int falla(const char* que, int error) {
     plataforma::terminal::error(std::string("quimpocero: no se pudo ") + que + " \"" +
-                                comun::archivo_marcador + "\": " + std::strerror(error) + "\n");
+                                comun::archivo_marcador + "\": " + plataforma::causa(error) + "\n");
     return 1;
 }
 

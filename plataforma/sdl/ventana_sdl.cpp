@@ -1,9 +1,11 @@
 #include "plataforma/sdl/ventana_sdl.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "plataforma/causas.hpp"
 #include "plataforma/sdl/png.hpp"
 
 namespace plataforma::sdl {
@@ -161,9 +163,12 @@ void Ventana::captura(const std::filesystem::path& carpeta) const {
         const auto archivo = carpeta / nombre;
         std::error_code ec;
         if (std::filesystem::exists(archivo, ec)) continue;
-        if (!guardar_png(archivo, img))
+        errno = 0;
+        if (!guardar_png(archivo, img)) {
+            const int e = errno;
             std::fprintf(stderr, "quimpo: no se puede escribir %s: %s\n", archivo.string().c_str(),
-                         SDL_GetError());
+                         e ? causa(e).c_str() : "no se sabe por qué");
+        }
         return;
     }
 }

@@ -7,11 +7,13 @@
 // own files are packed into the module under /datos.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <string>
 
 #include "comun/marcador_dat.hpp"
+#include "plataforma/causas.hpp"
 #include "plataforma/disco.hpp"
 #include "plataforma/maquina.hpp"
 #include "plataforma/web/anfitrion_web.hpp"
@@ -64,7 +66,8 @@ void vaciar_tabla() {
 }  // namespace
 
 int main() {
-    if (::chdir(carpeta) != 0) std::perror(carpeta);
+    if (::chdir(carpeta) != 0)
+        std::fprintf(stderr, "quimpo: %s: %s\n", carpeta, plataforma::causa(errno).c_str());
     preparar_carpeta();
     int estado = 1;
     const char* error = "";

@@ -263,7 +263,7 @@ var Module = {
     guardando = true;
     estado.guardando = true;
     Module.FS.syncfs(false, (error) => {
-      if (error) console.warn('quimpo: the table could not be kept:', error);
+      if (error) console.warn('quimpo: no se pudo guardar la tabla:', error);
       guardando = false;
       estado.guardando = guardarOtraVez;
       if (guardarOtraVez) {

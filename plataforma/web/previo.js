@@ -14,7 +14,7 @@ Module['preRun'] = (Module['preRun'] || []).concat(function() {
   FS.mount(IDBFS, {}, '/juego');
   addRunDependency('carpeta');
   FS.syncfs(true, function(error) {
-    if (error) console.warn('quimpo: the browser keeps no files here:', error);
+    if (error) console.warn('quimpo: este navegador no guarda aquí ningún archivo:', error);
     removeRunDependency('carpeta');
   });
 });
