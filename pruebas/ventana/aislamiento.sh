@@ -17,7 +17,9 @@ if [ -z "${QUIMPO_AISLADA:-}${QUIMPO_EN_XVFB:-}" ]; then
     fi
     # Outside the test's namespaces: the other server.
     ajena=$(mktemp)
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 320x200x8 3>"$ajena" 2>/dev/null &
+    # (it ends by itself after the test's time limit, should the test be
+    # killed before it ends it)
+    timeout 300 Xvfb -displayfd 3 -nolisten tcp -screen 0 320x200x8 3>"$ajena" 2>/dev/null &
     export QUIMPO_PID_AJENA=$!
     for _ in $(seq 400); do
         grep -q '^[0-9]' "$ajena" && break
