@@ -24,6 +24,8 @@ AudioSdl::AudioSdl(std::int64_t (*reloj)()) : reloj_(reloj) {
 #if QUIMPO_ALSA
     snd_lib_error_set_handler(&alsa_callada);
 #endif
+    if (const char* ruta = SDL_getenv("QUIMPO_REGISTRO_SONIDO"); ruta && *ruta)
+        registro_ = std::fopen(ruta, "w");
     hilo_ = std::thread([this] {
         gestionar();
         // SDL keeps per-thread data (its error text) for threads it did not
@@ -39,6 +41,12 @@ AudioSdl::~AudioSdl() {
     }
     aviso_.notify_all();
     hilo_.join();
+    if (registro_) std::fclose(registro_);
+}
+
+std::unique_lock<std::mutex> AudioSdl::registrando() {
+    return registro_ ? std::unique_lock<std::mutex>(mutex_registro_)
+                     : std::unique_lock<std::mutex>();
 }
 
 bool AudioSdl::activo() {
@@ -64,7 +72,11 @@ void AudioSdl::cambio(std::int64_t t_us, double hz) {
         // wait ends).
         if (sonando_ && !abierto_ && !pedido_) despertar = pedido_ = true;
     }
-    sintetizador_.cambio(t_us, hz);
+    {
+        const auto registro = registrando();
+        sintetizador_.cambio(t_us, hz);
+        if (registro_) std::fprintf(registro_, "c %lld %.17g\n", static_cast<long long>(t_us), hz);
+    }
     if (despertar) aviso_.notify_all();
 }
 
@@ -140,6 +152,10 @@ bool AudioSdl::abrir() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
+    if (registro_) {
+        const auto registro = registrando();
+        std::fputs("a\n", registro_);
+    }
     SDL_PauseAudioDevice(dispositivo_, 0);
     return true;
 }
@@ -148,23 +164,40 @@ void AudioSdl::cerrar() {
     SDL_CloseAudioDevice(dispositivo_);
     dispositivo_ = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (registro_) {
+        const auto registro = registrando();
+        std::fputs("x\n", registro_);
+    }
 }
 
 void AudioSdl::pausa(std::int64_t t_us) {
-    if (abierto()) sintetizador_.pausa(t_us);
+    if (!abierto()) return;
+    const auto registro = registrando();
+    sintetizador_.pausa(t_us);
+    if (registro_) std::fprintf(registro_, "p %lld\n", static_cast<long long>(t_us));
 }
 
 void AudioSdl::reanudacion(std::int64_t t_us, std::int64_t hueco_us) {
-    if (abierto()) sintetizador_.reanudacion(t_us, hueco_us);
+    if (!abierto()) return;
+    const auto registro = registrando();
+    sintetizador_.reanudacion(t_us, hueco_us);
+    if (registro_)
+        std::fprintf(registro_, "r %lld %lld\n", static_cast<long long>(t_us),
+                     static_cast<long long>(hueco_us));
 }
 
 void SDLCALL AudioSdl::llamada(void* datos, Uint8* flujo, int bytes) {
     auto* yo = static_cast<AudioSdl*>(datos);
     auto* muestras = reinterpret_cast<std::int16_t*>(flujo);
     const std::size_t n = std::size_t(bytes) / sizeof(std::int16_t);
-    yo->sintetizador_.generar({muestras, n}, yo->reloj_());
-    if (const int v = yo->volumen_.load(); v != 100)
+    const auto registro = yo->registrando();
+    const std::int64_t ahora = yo->reloj_();
+    yo->sintetizador_.generar({muestras, n}, ahora);
+    const int v = yo->volumen_.load();
+    if (v != 100)
         for (std::size_t i = 0; i < n; ++i) muestras[i] = std::int16_t(muestras[i] * v / 100);
+    if (yo->registro_)
+        std::fprintf(yo->registro_, "g %lld %zu %d\n", static_cast<long long>(ahora), n, v);
 }
 
 }  // namespace plataforma::sdl

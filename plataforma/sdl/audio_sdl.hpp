@@ -11,6 +11,14 @@
 // takes a few ms, well within the stream's latency, so the tone still starts
 // `latencia_us` after its machine time, as every other tone; a stream starts
 // and ends in silence, so there is no click.
+//
+// With QUIMPO_REGISTRO_SONIDO naming a file, everything the synthesizer gets
+// is written there as it gets it, one line each, in the order it sees them:
+// "c T HZ" a change, "p T" a pause, "r T GAP" a resumption (machine times and
+// the gap in microseconds), "g NOW N VOL" a buffer of N samples asked for at
+// host time NOW and played at VOL percent, "a" the device opened (a fresh
+// stream), "x" it closed. The tests make the stream again from it, sample for
+// sample, and compare it with what the device got.
 #pragma once
 
 #include <SDL.h>
@@ -18,6 +26,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -73,6 +82,12 @@ class AudioSdl {
     SDL_AudioDeviceID dispositivo_ = 0;  // the device thread's
     std::thread hilo_;
     std::atomic<int> volumen_{100};
+
+    // QUIMPO_REGISTRO_SONIDO's file, and the lock that keeps its lines in
+    // the order the synthesizer takes what they say.
+    std::unique_lock<std::mutex> registrando();
+    std::FILE* registro_ = nullptr;
+    std::mutex mutex_registro_;
 };
 
 }  // namespace plataforma::sdl

@@ -21,7 +21,8 @@
 #   flight all the time, the cannon at the left edge, where no missile can
 #   hit the face and the cannon is drawn whole);
 # - from a pointer move (XTest) to the frame that shows the cannon at its new
-#   place, twenty moves a run;
+#   place, twenty moves a run at random moments (a pause of 0.2 to 0.3 s
+#   before each), the median and worst of all the runs' moves;
 # - the repaint cadence at 100 %, 50 % and 200 % of the speed;
 # - the anchor: Debian's dosbox at its default settings (speed included) runs
 #   ancla_espera.asm (a prompt, int 16h), ancla_marco.asm (the first sweep's
@@ -131,15 +132,9 @@ for ronda in $(seq "$RONDAS"); do
     esperar_fin 5
 
     # From a pointer move to the frame that shows the cannon there.
-    arrancar_juego
-    sleep 1
-    hasta_la_partida 401 700
-    sleep 0.3
-    $X puntero "$PID_JUEGO" "$VENTANA" | tee -a "$R/log" >"$R/puntero"
-    sed -E 's/.*median ([0-9.]+) ms.*/\1/' "$R/puntero" >>"$R/puntero_mediana"
-    sed -E 's/.*worst ([0-9.]+) ms.*/\1/' "$R/puntero" >>"$R/puntero_peor"
-    cerrar_ventana
-    esperar_fin 5
+    puntero_en_partida >"$R/puntero"
+    cat "$R/puntero" >>"$R/log"
+    sed -nE 's/^delays \(ms\): //p' "$R/puntero" | tr ' ' '\n' >>"$R/puntero_demoras"
 
     for v in 100 50 200; do
         cadencia_a "$v" >"$R/cadencia"
@@ -210,8 +205,8 @@ printf '| resident memory during a match (VmRSS; VmHWM) | %s MB; %s MB |\n' \
     "$(awk -v k="$(m rss)" 'BEGIN { printf "%.1f", k / 1024 }')" \
     "$(awk -v k="$(m hwm)" 'BEGIN { printf "%.1f", k / 1024 }')"
 printf '| pace, passes a second: button up / held (a missile in flight) | %s / %s |\n' "$(m ritmo)" "$(m ritmo_misil)"
-printf '| from a pointer move to the cannon on screen: median; worst (median of the runs) | %s ms; %s ms |\n' \
-    "$(m puntero_mediana)" "$(m puntero_peor)"
+printf '| from a pointer move to the cannon on screen, at random moments of the frame: median; worst (%s moves) | %s ms; %s ms |\n' \
+    "$(wc -l <"$R/puntero_demoras")" "$(m puntero_demoras)" "$(sort -g "$R/puntero_demoras" | tail -1)"
 for v in 100 50 200; do
     printf '| repaints at %s %% of the speed: frames a second; spread of the spacing (sd) | %s; %s ms |\n' \
         "$v" "$(m "cuadros_$v")" "$(m "sd_$v")"

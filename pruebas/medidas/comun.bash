@@ -97,3 +97,16 @@ cadencia_a() {
     cerrar_ventana
     esperar_fin 5
 }
+
+# From a pointer move to the cannon on screen (ventana_x.py puntero) in the
+# first sweep of a match; prints its lines.
+puntero_en_partida() {
+    preparar_carpeta_de_medidas
+    arrancar_juego
+    sleep 1
+    hasta_la_partida 401 700
+    sleep 0.3
+    python3 "$AQUI_MEDIDAS/ventana_x.py" puntero "$PID_JUEGO" "$VENTANA"
+    cerrar_ventana
+    esperar_fin 5
+}

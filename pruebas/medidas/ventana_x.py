@@ -18,8 +18,9 @@ Usage (DISPLAY from the environment):
       threads over the next SECONDS
   ventana_x.py puntero PID WINDOW
       while a match runs, moves the pointer (XTest) back and forth over the
-      window and times each move until the cannon shows at its new place:
-      the delay from a pointer move to the frame that shows it
+      window at random moments and times each move until the cannon shows
+      at its new place: the delay from a pointer move to the frame that
+      shows it
   ventana_x.py cadencia PID WINDOW
       while the first sweep of a match runs (started right before), polls the
       row where the face passes as fast as it can and prints when the window
@@ -28,6 +29,7 @@ Usage (DISPLAY from the environment):
 import ctypes
 import ctypes.util
 import os
+import random
 import signal
 import subprocess
 import sys
@@ -241,7 +243,10 @@ def puntero(pid, ventana):
     place: the pointer jumps between two places of the window (XTest, as a
     mouse would move it); after each jump the row through the cannon (row 468
     of the screen, 936 of the window) is read until it changes. Twenty jumps,
-    a quarter of a second apart."""
+    each after a pause drawn at random between 0.2 and 0.3 s: a pause of a
+    whole number of refreshes would put every jump at one moment of the
+    frame (the same delay twenty times), a random one puts them anywhere in
+    it. Prints the median, worst and best, and a line with every delay."""
     xtst = ctypes.cdll.LoadLibrary(ctypes.util.find_library("Xtst") or "libXtst.so.6")
     xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
                                           ctypes.c_int, ctypes.c_ulong]
@@ -253,7 +258,7 @@ def puntero(pid, ventana):
     y = 2 * 468
     demoras = []
     for k in range(20):
-        time.sleep(0.25)
+        time.sleep(random.uniform(0.2, 0.3))
         antes = pan.linea(ventana, 0, y, 1280)
         x = 400 if k % 2 else 800
         t0 = time.monotonic()
@@ -270,6 +275,7 @@ def puntero(pid, ventana):
     n = len(demoras)
     print(f"pointer to screen: median {demoras[n // 2]:.1f} ms, worst {demoras[-1]:.1f} ms,"
           f" best {demoras[0]:.1f} ms over {n} moves")
+    print("delays (ms): " + " ".join(f"{d:.1f}" for d in demoras))
 
 
 def cadencia(pid, ventana):

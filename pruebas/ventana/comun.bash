@@ -11,11 +11,50 @@ AQUI=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 if [ -z "${QUIMPO_EN_XVFB:-}" ]; then
     command -v Xvfb >/dev/null || { echo "Xvfb is missing (package xvfb)"; exit 1; }
-    # The test's own display server. Xvfb takes a free display number itself
-    # and tells it (-displayfd): tests started side by side cannot end up on
-    # one server, as with xvfb-run -a, whose free number two tests can pick at
-    # once (and one loses its display when the other's server ends). A test
-    # may ask for another colour depth (QUIMPO_PROFUNDIDAD) and give the
+    # The test's own display server, where no other test's clients can reach
+    # it nor its clients another's. An X server listens on two names made of
+    # its display number: the abstract socket @/tmp/.X11-unix/XN, which
+    # clients try first, and the socket file /tmp/.X11-unix/XN. A number is
+    # free when no live server holds its lock file /tmp/.XN-lock, but an
+    # ending server gives up its lock before its sockets, so the next server
+    # on that number shares a name with it for a moment, and clients of both
+    # tests reach either. So the test runs in a network namespace of its own
+    # (abstract sockets belong to one) and a mount namespace of its own, with
+    # a private /tmp/.X11-unix: both names are the test's alone, whatever
+    # number the server takes. The lock files stay in the shared /tmp, so
+    # numbers are still handed out machine-wide, which does no harm. Root
+    # makes the namespaces directly; a user makes them inside a user
+    # namespace of its own, where it is root (--map-root-user). Where neither
+    # can be made, every window test on the machine takes one lock for its
+    # whole run, and runs alone (pruebas/CMakeLists.txt then has ctest run
+    # them one at a time too, so that none waits out its time limit).
+    if [ -z "${QUIMPO_AISLADA:-}" ]; then
+        for aislar in "unshare --net --mount" "unshare --map-root-user --net --mount"; do
+            # shellcheck disable=SC2086
+            $aislar true 2>/dev/null && QUIMPO_AISLADA=1 exec $aislar bash "$0" "$@"
+        done
+        echo "No namespaces here (unshare --net --mount fails, also with --map-root-user):" \
+            "window tests on this machine run one at a time." >&2
+        cerrojo_comun=/tmp/.quimpo-pruebas-ventana.lock
+        : >>"$cerrojo_comun" 2>/dev/null || true
+        exec {cerrojo}<"$cerrojo_comun"
+        flock "$cerrojo"
+    else
+        mkdir -p -m 1777 /tmp/.X11-unix
+        mount -t tmpfs -o mode=1777 quimpo-x11 /tmp/.X11-unix ||
+            { echo "no private /tmp/.X11-unix (mount)"; exit 1; }
+        # The namespace's loopback, down at first: for whatever talks to a
+        # server of the test's own over TCP (the browser's page server).
+        python3 - <<'PY' || { echo "the namespace's loopback did not come up"; exit 1; }
+import fcntl, socket, struct
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+SIOCGIFFLAGS, SIOCSIFFLAGS, IFF_UP = 0x8913, 0x8914, 1
+flags = struct.unpack("16sH", fcntl.ioctl(s, SIOCGIFFLAGS, struct.pack("16sH14x", b"lo", 0))[:18])[1]
+fcntl.ioctl(s, SIOCSIFFLAGS, struct.pack("16sH14x", b"lo", flags | IFF_UP))
+PY
+    fi
+    # Xvfb takes a free display number itself and tells it (-displayfd). A
+    # test may ask for another colour depth (QUIMPO_PROFUNDIDAD) and give the
     # server more options (QUIMPO_OPCIONES_XVFB, split at spaces).
     numero=$(mktemp)
     # shellcheck disable=SC2086

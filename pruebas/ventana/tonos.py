@@ -217,41 +217,6 @@ def probar():
     print("the tone finder finds every synthetic tone to the sample")
 
 
-# The title's melody, as its window tests check it.
-MELODIA = "asddasddasdgfdssdffgfddfdssdsa"
-HZ_DE = {"a": 523, "s": 587, "d": 659, "f": 698, "g": 784, "h": 880}
-
-
-def comprobar_melodia(tonos_oidos, mal):
-    """Matches (start, length, Hz) tones with the melody's notes, prints them,
-    and adds what is wrong to `mal`: each note at its pitch within 1 Hz and
-    148 to 175 ms long, the median note within 0.5 ms of 150 ms."""
-    import statistics
-    i = 0
-    largos = []  # of each note, a tone of two notes counting as two halves
-    for inicio, largo, hz in tonos_oidos:
-        if i >= len(MELODIA):
-            mal.append(f"a tone more at {inicio:.2f} ms")
-            break
-        nota = MELODIA[i]
-        # Two notes of one pitch whose gap is shorter than a sample sound as
-        # one tone of twice the length.
-        par = 2 if (i + 1 < len(MELODIA) and MELODIA[i + 1] == nota
-                    and -4 <= largo - 300 <= 50) else 1
-        esperado = 1193180 / (1193180 // HZ_DE[nota])
-        ok = abs(hz - esperado) <= 1 and -2 * par <= largo - 150 * par <= 25 * par
-        largos += [largo / par] * par
-        print(f"{i:2} {nota * par:2} start {inicio:8.2f} ms  {largo:7.2f} ms  {hz:7.2f} Hz"
-              f" (want {esperado:.2f})" + ("" if ok else "  <-- wrong"))
-        if not ok:
-            mal.append(f"note {i}")
-        i += par
-    if i < len(MELODIA):
-        mal.append(f"{len(MELODIA) - i} notes missing")
-    if largos and abs(statistics.median(largos) - 150) > 0.5:
-        mal.append(f"the median note lasts {statistics.median(largos):.2f} ms")
-
-
 def main():
     if sys.argv[1] == "--probar":
         probar()
