@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "plataforma/fuente_vga.hpp"
 #include "plataforma/maquina.hpp"
+#include "plataforma/sesion.hpp"
 #include "plataforma/sdl/png.hpp"
 #include "pruebas/banco/banco.hpp"
 #include "quimpo/dispositivos/consola.hpp"
@@ -535,6 +537,52 @@ TEST(InstalaEnElBanco, DosBotones) {
     EXPECT_EQ(leida_x, 320);
     EXPECT_EQ(leida_y, 240);
     EXPECT_EQ(leida_izq, 1);
+}
+
+// A run recorded with the driver before its last rules (the header's flag
+// unset) replays with that driver: the reset left the position at the hand,
+// and the screen shows it there. With this driver's flag, at the centre.
+int instala_y_marca() {
+    quimpo::_setvideomode(18);
+    quimpo::instala();
+    quimpo::pos(&leida_x, &leida_y);
+    quimpo::_setcolor(15);
+    quimpo::_rectangle(3, leida_x, leida_y, leida_x + 9, leida_y + 9);
+    quimpo::getch();
+    return 0;
+}
+
+TEST(InstalaEnElBanco, UnaGrabacionSeReproduceConElDriverConElQueSeHizo) {
+    for (bool nuevo : {true, false}) {
+        SCOPED_TRACE(nuevo ? "this driver" : "the driver before");
+        const auto carpeta = banco::carpeta_temporal(nuevo ? "nuevo" : "antiguo");
+        std::string error;
+        auto escritor = plataforma::grabacion::Escritor::a_archivo(
+            carpeta / "r.qgr", {.version_programa = "prueba", .raton_nuevo = nuevo}, error);
+        ASSERT_TRUE(escritor) << error;
+        plataforma::Cinta cinta(std::move(*escritor));
+        banco::Opciones o;
+        o.maquina.carpeta = carpeta;
+        o.maquina.raton_nuevo = nuevo;
+        o.raton = [](const plataforma::Maquina&) { return banco::EstadoPuntero{300, 200, 0}; };
+        o.cinta = &cinta;
+        banco::Guion g;
+        g.tecla(' ');
+        ASSERT_TRUE(banco::ejecutar(instala_y_marca, g, o).bien());
+        EXPECT_EQ(leida_x, nuevo ? 320 : 300);
+        leida_x = -1;
+        std::FILE* salida = std::tmpfile();
+        std::FILE* errores = std::tmpfile();
+        EXPECT_EQ(plataforma::reproducir_sin_ventana(carpeta / "r.qgr", carpeta, instala_y_marca,
+                                                     salida, errores),
+                  0);
+        std::rewind(errores);
+        char linea[256] = "";
+        EXPECT_EQ(std::fgets(linea, sizeof linea, errores), nullptr) << linea;
+        std::fclose(salida);
+        std::fclose(errores);
+        EXPECT_EQ(leida_x, nuevo ? 320 : 300);
+    }
 }
 
 // A scripted quick click at a machine time, on a program that reads the
