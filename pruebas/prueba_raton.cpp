@@ -422,6 +422,8 @@ TEST_F(Raton, LaPulsacionQueLlegaConUnMovimientoEsperaALaLectura) {
         m.opciones.raton_nuevo = c.nuevo;
         llamar({0, 0, 0, 0});
         int x = 100;
+        // (By way of another place: after the reset a move to where the
+        // pointer stands would leave the position at the centre.)
         m.eventos.poner(plataforma::Evento::movido(0, 0));
         m.eventos.poner(plataforma::Evento::movido(x, 50));
         llamar({3, 0, 0, 0});

@@ -32,31 +32,39 @@ tecla space
 hasta 40 0.1 es_partida || fallo "no match"
 [ -z "$(marcas)" ] || fallo "marks on the frame before any shot: $(marcas)"
 
-# The clicks take some seconds, the face's first descent some more. Should a
-# life go meanwhile, its notice gets a key, and the match goes on (a missile in
-# flight with it). Screen column i is window column 2 i + 1 (the picture fills
-# the window).
+# The clicks take some seconds, the face's first descent not many more. A
+# life that goes meanwhile gets its key, and the match goes on (a missile in
+# flight with it); a click that fell into the notice's wait for a key is not
+# the game's, and is made again, from another column. Screen column i is
+# window column 2 i + 1 (the picture fills the window).
 k=0
 for i in 100 450 250 580 30; do
-    captura
-    if es_aviso; then
-        tecla space
-        sleep 0.3
+    for intento in 1 2 3; do
         captura
-    fi
-    antes=" $(marcas)"
-    xdotool mousemove --window "$VENTANA" $((2 * i + 1)) 700 click 1
+        if es_aviso; then
+            tecla space
+            sleep 0.3
+            captura
+        fi
+        antes=" $(marcas)" tiros=$(tiradas) aviso=
+        xdotool mousemove --window "$VENTANA" $((2 * i + 1)) 700 click 1
+        sleep 0.8  # a missile's flight: 87 passes at 120 a second
+        nueva() {
+            es_aviso && aviso=1 && tecla space
+            [ " $(marcas)" != "$antes" ]
+        }
+        hasta 10 0.3 nueva && break
+        [ -n "$aviso" ] && [ "$(tiradas)" = "$tiros" ] ||
+            fallo "jump and click at column $i: no new mark on the frame (marks: $(marcas)), shots $tiros then $(tiradas)"
+        paso "the click at column $i fell into a notice's wait: again"
+        xdotool mousemove --window "$VENTANA" $((2 * ((i + 300) % 600) + 1)) 700
+        sleep 0.2
+    done
     k=$((k + 1))
-    nueva() {
-        es_aviso && tecla space
-        [ " $(marcas)" != "$antes" ]
-    }
-    hasta 10 0.3 nueva ||
-        fallo "click $k at column $i: no new mark on the frame (marks: $(marcas)), shots $(tiradas)"
     nuevas=$(comm -13 <(tr ' ' '\n' <<<"$antes" | sed '/^$/d' | sort) \
         <(marcas | tr ' ' '\n' | sed '/^$/d' | sort) | tr '\n' ' ')
     [ "$nuevas" = "$((i + 12)) " ] ||
-        fallo "click $k at column $i: the missile rose at column(s) ${nuevas}not $((i + 12))"
+        fallo "jump and click at column $i: the missile rose at column(s) ${nuevas}not $((i + 12))"
     [ "$(tiradas)" = "$(printf %03d "$k")" ] || fallo "click $k: shots $(tiradas)"
     paso "jump and click at column $i: the missile rose at column $((i + 12)), shots $(tiradas)"
 done
