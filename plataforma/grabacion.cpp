@@ -161,11 +161,12 @@ bool leer_cabecera(std::span<const std::uint8_t> carga, Cabecera& c, std::string
         return error = "the header is cut short", false;
     if (velocidad > unsigned(velocidad_max))
         return error = "the speed setting is out of range", false;
-    if (banderas > 1) return error = "the header has unknown flags", false;
+    if (banderas > 3) return error = "the header has unknown flags", false;
     if (botones > 3) return error = "the pointer's button count is out of range", false;
     if (hay_tabla > 1) return error = "the champions table flag is neither 0 nor 1", false;
     c.velocidad = int(velocidad);
     c.raton = banderas & 1;
+    c.raton_nuevo = banderas & 2;
     c.botones = int(botones);
     c.tabla.reset();
     if (hay_tabla) {
@@ -384,7 +385,7 @@ Escritor::Escritor(const Cabecera& c, Salida salida) : salida_(std::move(salida)
     u8(carga, unsigned(version.size()));
     carga.insert(carga.end(), version.begin(), version.end());
     u16(carga, unsigned(std::clamp(c.velocidad, 0, velocidad_max)));
-    u8(carga, c.raton ? 1 : 0);
+    u8(carga, (c.raton ? 1 : 0) | (c.raton_nuevo ? 2 : 0));
     u8(carga, unsigned(std::clamp(c.botones, 0, 3)));
     u8(carga, c.tabla ? 1 : 0);
     if (c.tabla) {

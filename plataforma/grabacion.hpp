@@ -40,7 +40,11 @@ struct Cabecera {
     std::string version_programa;  // printable ASCII
     int velocidad = 100;           // the speed setting, percent (0 = no limit)
     bool raton = true;             // a mouse driver was installed
-    int botones = 3;               // buttons of the host's pointing device (0 to 3)
+    // The driver's rules of this version (flag bit 1: a press that comes with
+    // a move waits for a position read; the reset centres the pointer); a
+    // recording made before has the driver as it was.
+    bool raton_nuevo = true;
+    int botones = 3;  // buttons of the host's pointing device (0 to 3)
     // The file of champions as the run found it; none when there was none.
     std::optional<std::vector<std::uint8_t>> tabla;
     bool operator==(const Cabecera&) const = default;

@@ -37,7 +37,11 @@ struct Opciones {
     bool fallar_restauracion = false;     // _setvideomode(-1) reports failure
     int velocidad = 100;                  // percent of the default pace; 0 = no limit
     int botones_raton = 3;                // buttons of the mouse behind the driver; 0 = none
-    FallosDisco fallos_disco{};           // faults the disk makes on purpose (tests)
+    // The mouse driver of this version: a press that comes with a move waits
+    // for a position read, and the reset centres the pointer. False only to
+    // replay a recording made before (see raton.hpp).
+    bool raton_nuevo = true;
+    FallosDisco fallos_disco{};  // faults the disk makes on purpose (tests)
 };
 
 class Cinta;

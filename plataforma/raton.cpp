@@ -43,6 +43,10 @@ void Raton::funcion(Registros& r) {
             r.bx = registro(int(leer_botones()));
             r.cx = registro(x());
             r.dx = registro(y());
+            // The program has the pointer where it is: a press that came
+            // with the move counts from now on.
+            movido_ = false;
+            tomar_aplazados();
             break;
         case 4:
             x_fijada_ = std::clamp(con_signo(r.cx), rango_x_.min, rango_x_.max);
@@ -50,6 +54,9 @@ void Raton::funcion(Registros& r) {
             fijada_ = true;
             break;
         case 6: {
+            // Each release is told with where it was: the ones held back
+            // are counted too.
+            tomar_aplazados();
             const unsigned boton = r.bx;
             r.ax = registro(int(botones()));
             if (boton < sueltas_.size()) {
@@ -86,13 +93,18 @@ void Raton::reiniciar(Registros& r) {
     rango_y_ = {0, m_.video.alto() - 1};
     mickeys_x_ = 8;
     mickeys_y_ = 16;
+    // The buttons are as the hand holds them; what they did before is not
+    // the program's.
+    tomar_aplazados();
     sueltas_ = {};
     olvidar_clics();
-    // The position goes to the centre, but the pointer is absolute: the
-    // host's pointer is where it is, and the next read finds it there.
+    // The position goes to the centre, and stays there until the host's
+    // pointer moves. (The driver of the old recordings left it where the
+    // host's pointer was.)
     x_fijada_ = (rango_x_.min + rango_x_.max + 1) / 2;
     y_fijada_ = (rango_y_.min + rango_y_.max + 1) / 2;
-    fijada_ = false;
+    fijada_ = m_.opciones.raton_nuevo;
+    movido_ = false;
     const int botones = m_.opciones.botones_raton;
     if (botones <= 0) {
         r.ax = 0;  // a driver without a mouse behind it
@@ -106,13 +118,23 @@ void Raton::mover(int x, int y) {
     if (!instalado_) return;
     x = std::clamp(x, 0, Video::ancho - 1);
     y = std::clamp(y, 0, m_.video.alto() - 1);
-    if (x != x_anfitrion_ || y != y_anfitrion_) fijada_ = false;
+    if (x != x_anfitrion_ || y != y_anfitrion_) fijada_ = false, movido_ = true;
     x_anfitrion_ = x;
     y_anfitrion_ = y;
 }
 
 void Raton::boton(int b, bool abajo) {
     if (!instalado_ || b < 0 || b >= std::clamp(m_.opciones.botones_raton, 0, 3)) return;
+    // A press after a move that no read has reported waits for the read that
+    // does, and the changes after it wait with it (they keep their order).
+    if (m_.opciones.raton_nuevo && (!aplazados_.empty() || (abajo && movido_))) {
+        aplazados_.push_back({b, abajo});
+        return;
+    }
+    cambiar(b, abajo, false);
+}
+
+void Raton::cambiar(int b, bool abajo, bool aplazado) {
     const unsigned bit = 1u << b;
     if (abajo) {
         botones_ |= bit;
@@ -124,24 +146,38 @@ void Raton::boton(int b, bool abajo) {
     ++s.veces;
     s.x = x();
     s.y = y();
+    fechar_ &= ~bit;
     if (!(vistos_ & bit)) {
         rapidos_ |= bit;
         leidos_ &= ~bit;
         suelto_us_[std::size_t(b)] = m_.reloj.tiempo_us();
+        // A quick click held back for a read is the next read's, however
+        // late: its time runs from there.
+        if (aplazado) fechar_ |= bit;
     }
     vistos_ &= ~bit;
 }
 
+void Raton::tomar_aplazados() {
+    for (const Cambio& c : aplazados_) cambiar(c.boton, c.abajo, true);
+    aplazados_.clear();
+}
+
 void Raton::olvidar_clics() {
+    tomar_aplazados();
     rapidos_ = 0;
+    fechar_ = 0;
 }
 
 unsigned Raton::leer_botones() {
     // A quick click is reported by the first read after it, however late,
     // and by the reads that follow while it is recent.
     const std::int64_t ahora = m_.reloj.tiempo_us();
-    for (std::size_t b = 0; b < suelto_us_.size(); ++b)
+    for (std::size_t b = 0; b < suelto_us_.size(); ++b) {
         if ((leidos_ >> b & 1) && ahora - suelto_us_[b] >= clic_us) rapidos_ &= ~(1u << b);
+        if (fechar_ >> b & 1) suelto_us_[b] = ahora;
+    }
+    fechar_ = 0;
     leidos_ = rapidos_;
     vistos_ |= botones_;
     return botones_ | rapidos_;

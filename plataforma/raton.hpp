@@ -12,11 +12,21 @@
 // at the next one, however late, and at the reads that follow while it is
 // less than `clic_us` of machine time old, so a program that reads the
 // position and the buttons in two calls sees it too.
+//
+// A press that comes with a move (the host's pointer moved since the last
+// function 3 read: a touch, a jump and a click at once) waits for the read
+// that reports the move: the buttons change right after it, so no read shows
+// the press with the old position, even to a program that reads the position
+// and then the buttons in two calls with the pair arriving between them.
+// Function 0 puts the position at the centre of the screen, where it stays
+// until the host's pointer moves. (A recording made before these two rules
+// replays with the driver as it was: Opciones::raton_nuevo.)
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace plataforma {
 
@@ -78,6 +88,10 @@ class Raton {
     unsigned botones() const { return botones_; }
     // Function 3's buttons: the live ones and the quick clicks.
     unsigned leer_botones();
+    // A button goes down or up in the driver.
+    void cambiar(int b, bool abajo, bool aplazado);
+    // The button changes held back for a position read take place.
+    void tomar_aplazados();
 
     Maquina& m_;
     bool instalado_ = true;
@@ -93,6 +107,13 @@ class Raton {
     std::array<std::int64_t, 3> suelto_us_{};  // when each quick click was released
     bool fijada_ = false;                      // function 4 set the position
     int x_fijada_ = 0, y_fijada_ = 0;
+    bool movido_ = false;  // the host's pointer moved since the last function 3 read
+    unsigned fechar_ = 0;  // quick clicks held back: their time starts at their first read
+    struct Cambio {
+        int boton;
+        bool abajo;
+    };
+    std::vector<Cambio> aplazados_;  // button changes waiting for a position read
 
     struct Sueltas {
         std::uint16_t veces = 0;  // releases since the last function 6 for this button

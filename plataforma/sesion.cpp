@@ -44,6 +44,7 @@ std::unique_ptr<Sesion> Sesion::grabar(const Opciones& o, fs::path archivo,
     c.version_programa = std::string(version);
     c.velocidad = o.velocidad;
     c.raton = o.raton;
+    c.raton_nuevo = o.raton_nuevo;
     c.botones = o.botones_raton;
     // The table as the game will find it: through the disk, whatever the case
     // of its name.
@@ -114,6 +115,7 @@ Opciones Sesion::opciones(Opciones base) const {
     if (const auto* c = cinta_.cabecera()) {
         base.velocidad = c->velocidad;
         base.raton = c->raton;
+        base.raton_nuevo = c->raton_nuevo;
         base.botones_raton = c->botones;
         base.carpeta = privada_;
     }

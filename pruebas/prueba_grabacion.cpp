@@ -104,6 +104,7 @@ TEST(Grabacion, LoWrittenReadsBackTheSame) {
             SCOPED_TRACE(testing::Message() << "table " << con_tabla << " ended " << terminada);
             g::Cabecera c = cabecera_con_tabla();
             if (!con_tabla) c.tabla.reset();
+            c.raton_nuevo = terminada;  // and one of the mouse driver before its last rules
             EnMemoria m(c);
             for (std::size_t i = 0; i < registros.size(); ++i) {
                 m.escritor.poner(registros[i]);
@@ -276,7 +277,8 @@ TEST(Grabacion, AWellFormedRecordingOfEveryFaultIsRefusedWithItsReason) {
         {"an empty version", inicio() + trozo('C', Bytes{0, 100, 0, 1, 3, 0}), "version"},
         {"a version not text", inicio() + trozo('C', Bytes{1, '\n', 100, 0, 1, 3, 0}), "text"},
         {"a speed too high", inicio() + trozo('C', Bytes{1, 'q', 0x11, 0x27, 1, 3, 0}), "speed"},
-        {"unknown flags", inicio() + trozo('C', Bytes{1, 'q', 100, 0, 3, 3, 0}), "flags"},
+        {"a flag of a later version", inicio() + trozo('C', Bytes{1, 'q', 100, 0, 7, 3, 0}),
+         "flags"},
         {"four buttons", inicio() + trozo('C', Bytes{1, 'q', 100, 0, 1, 4, 0}), "button"},
         {"a table flag of 2", inicio() + trozo('C', cabecera({2})), "flag"},
         {"a table too long", inicio() + trozo('C', cabecera({1, 1, 0, 1, 0})), "too long"},

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -719,6 +720,88 @@ TEST(Partida, UnClicRapidoEntreDosLecturasDispara) {
         EXPECT_EQ(tirador.disparos, 1);
         EXPECT_EQ(tiradas, 1);
         EXPECT_EQ(puntos, 15);
+    }
+}
+
+// The mouse reset puts the cannon in the middle: it stays there, wherever the
+// hand held the mouse before, until the mouse moves. (The driver of the old
+// recordings put it where the hand was.)
+TEST(Partida, ElCanonEmpiezaEnMedioHastaQueSeMueveElRaton) {
+    for (bool nuevo : {true, false}) {
+        SCOPED_TRACE(nuevo ? "this driver" : "the old driver");
+        Partida p;
+        // The cannon's column as each pass's position read finds the screen.
+        std::vector<int> canon;
+        p.v.mira = [&](const Maquina& m, int n, bool posicion) {
+            if (posicion && n >= 2 && n <= 40)
+                canon.push_back(primero_en_fila(m.video, 470, azul_claro) - 2);
+        };
+        banco::Opciones o = p.opciones("juego-en-medio");
+        o.maquina.raton_nuevo = nuevo;
+        // The hand holds the mouse at column 100 from the start; it moves
+        // after 20 passes.
+        o.raton = [&](const Maquina& m) {
+            p.v.leer(m);
+            return EstadoPuntero{p.v.en_partida() < 20 ? 100 : 150, 300, 0};
+        };
+        p.r = banco::ejecutar(una_partida, respuestas(), o);
+        ASSERT_TRUE(p.r.bien()) << p.r.error;
+        std::vector<int> esperado(39, 150);
+        std::fill(esperado.begin(), esperado.begin() + 20, nuevo ? 320 : 100);
+        EXPECT_EQ(canon, esperado);
+    }
+}
+
+// A jump of the pointer and a press at once (a touch, a click right after a
+// jump), wherever they fall among the pass's two reads: the missile leaves
+// from the new column, the cannon's 12 pixels to its muzzle further on. (The
+// driver of the old recordings fired from the old column when they came
+// between the two reads.)
+TEST(Partida, UnSaltoYUnClicALaVezDisparanDesdeLaColumnaNueva) {
+    struct Caso {
+        const char* que;
+        bool antes_de_la_posicion;  // taken at the position read, else at the button read
+        bool rapido;                // a quick click, else the button held for 10 passes
+        bool nuevo = true;          // the driver of this version
+        int columna = 412;          // where the missile rises
+    };
+    const Caso casos[] = {
+        {"before the position read, held", true, false},
+        {"before the position read, a quick click", true, true},
+        {"between the reads, held", false, false},
+        {"between the reads, a quick click", false, true},
+        {"the old driver, between the reads", false, true, false, 112},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.que);
+        Partida p;
+        p.v.mano = [&](const Maquina&, int n, bool posicion) {
+            EstadoPuntero e{n < 30 || (n == 30 && posicion != c.antes_de_la_posicion) ? 100 : 400,
+                            300, 0};
+            if (n == 30 && posicion == c.antes_de_la_posicion) {
+                e.clic = c.rapido;
+                e.botones = c.rapido ? 0 : 1;
+            } else if (!c.rapido && n > 30 && n < 40) {
+                e.botones = 1;
+            }
+            return e;
+        };
+        // The columns where a missile was seen rising, and the shots.
+        std::set<int> columnas;
+        int tiradas = 0;
+        // (In its first sweep the face stays in its top row, far above.)
+        p.v.mira = [&](const Maquina& m, int n, bool) {
+            if (n > 150) return;
+            for (int col : {112, 412})
+                if (!filas_de_color(m.video, col, 380, 459, blanco).empty()) columnas.insert(col);
+            tiradas = std::max(tiradas, numero_en(m.video, 6, 52));
+        };
+        banco::Opciones o = p.opciones("juego-salto");
+        o.maquina.raton_nuevo = c.nuevo;
+        p.r = banco::ejecutar(una_partida, respuestas(), o);
+        ASSERT_TRUE(p.r.bien()) << p.r.error;
+        EXPECT_EQ(columnas, std::set<int>{c.columna});
+        EXPECT_EQ(tiradas, 1);
     }
 }
 

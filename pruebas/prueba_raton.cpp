@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "plataforma/fuente_vga.hpp"
 #include "plataforma/maquina.hpp"
+#include "plataforma/sesion.hpp"
 #include "plataforma/sdl/png.hpp"
 #include "pruebas/banco/banco.hpp"
 #include "quimpo/dispositivos/consola.hpp"
@@ -60,10 +62,10 @@ class Raton : public ::testing::Test {
 };
 
 // Each wrapper, in the order of the rows: what reaches the driver, what comes
-// back, and what the wrapper makes of it. The host's pointer stands at
-// (123, 45) with the left and middle buttons down.
+// back, and what the wrapper makes of it. The left and middle buttons are
+// down, and after the reset the host's pointer moves to (123, 45).
 TEST_F(Raton, TraficoDeLosEnvoltorios) {
-    puntero(123, 45, 1 | 4);
+    puntero(0, 0, 1 | 4);
     using R = std::vector<int>;
     std::int16_t x = -1, y = -1;
     struct Fila {
@@ -74,8 +76,9 @@ TEST_F(Raton, TraficoDeLosEnvoltorios) {
     };
     const std::vector<Fila> tabla = {
         {"instala",
-         [] {
+         [&] {
              quimpo::instala();
+             puntero(123, 45, 1 | 4);
              return R{};
          },
          {0, 0, 0, 0},
@@ -219,20 +222,31 @@ TEST_F(Raton, ReinicioDejaElEstadoDeLaModalidad) {
     EXPECT_EQ(m.raton.rango_x().min, 0);
     EXPECT_EQ(m.raton.rango_x().max, 639);
     EXPECT_EQ(m.raton.rango_y().max, 479);
-    // The pointer is absolute: after the reset the host's pointer is where
-    // the position is, anywhere on the screen.
+    // The position is the centre until the host's pointer moves (a move to
+    // where it stands is none); then the pointer is absolute: the position
+    // is the host's pointer, anywhere on the screen.
+    auto leer = [&] {
+        const Registros r = llamar({3, 0, 0, 0});
+        return std::to_string(r.cx) + "," + std::to_string(r.dx);
+    };
+    EXPECT_EQ(leer(), "320,240");
+    puntero(0, 0);
+    EXPECT_EQ(leer(), "320,240");
     puntero(5, 470);
-    Registros r = llamar({3, 0, 0, 0});
-    EXPECT_EQ(r.cx, 5);
-    EXPECT_EQ(r.dx, 470);
+    EXPECT_EQ(leer(), "5,470");
+    llamar({0, 0, 0, 0});
+    EXPECT_EQ(leer(), "320,240");
     // In the text mode the screen is 640 x 400.
     m.grafico.poner_modo(-1);
     llamar({0, 0, 0, 0});
     EXPECT_EQ(m.raton.rango_y().max, 399);
+    EXPECT_EQ(leer(), "320,200");
     puntero(700, 470);
-    r = llamar({3, 0, 0, 0});
-    EXPECT_EQ(r.cx, 639);
-    EXPECT_EQ(r.dx, 399);
+    EXPECT_EQ(leer(), "639,399");
+    // The driver of the old recordings left the position at the host's pointer.
+    m.opciones.raton_nuevo = false;
+    llamar({0, 0, 0, 0});
+    EXPECT_EQ(leer(), "639,399");
 }
 
 TEST_F(Raton, VisibilidadNoPasaDeCero) {
@@ -295,6 +309,7 @@ TEST_F(Raton, DosBotonesNoTienenCentro) {
     m.opciones.botones_raton = 2;
     llamar({0, 0, 0, 0});
     puntero(1, 1, 7);
+    llamar({3, 0, 0, 0});  // it reports the move; the presses that came with it count after it
     EXPECT_EQ(llamar({3, 0, 0, 0}).bx, 3);
 }
 
@@ -369,6 +384,90 @@ TEST_F(Raton, LasSueltasCuentanLosClicesRapidos) {
     EXPECT_EQ(r.dx, 60);
 }
 
+// A press that comes with a move waits for the read that reports the move,
+// wherever the pair falls among a program's two reads of a pass (the
+// position, then the buttons): no read shows the press with the old place.
+TEST_F(Raton, LaPulsacionQueLlegaConUnMovimientoEsperaALaLectura) {
+    struct Caso {
+        const char* nombre;
+        // m: the pointer moves 100 pixels right (from 100), d / u: left down /
+        // up, p / i: a function 3 read (the pass's position / buttons), 6:
+        // function 6 for the left button, +: 5 ms of machine time.
+        const char* pasos;
+        // What each read reports: its x, with * when it has the left button;
+        // function 6 as 6:<releases>@<x>.
+        const char* lecturas;
+        bool nuevo = true;  // the driver of this version
+    };
+    const Caso casos[] = {
+        {"move and press taken before the position read", "md p i", "200 200*"},
+        {"... between the position and the button read", "p md i p i", "100 200 200* 200*"},
+        {"a quick click with a move, between the reads", "p mdu i p i + + p i",
+         "100 200 200* 200* 200 200"},
+        {"... before the position read", "mdu p i + + p", "200 200* 200"},
+        {"... its time runs from the read that first reports it", "p mdu i + + + p i + + p",
+         "100 200 200* 200* 200"},
+        {"a press with no move is seen at once", "p d i u p", "100 100* 100"},
+        {"two moves, then the press", "p m m d i p i", "100 300 300* 300*"},
+        {"released before the press was seen", "p md i u p i + + p i", "100 200 200* 200* 200 200"},
+        {"held across reads, then released", "p md i p i u p i", "100 200 200* 200* 200 200"},
+        {"function 6 counts a held back click, where it was", "p mdu 6 p i",
+         "100 6:1@200 200* 200*"},
+        {"... and the next one", "p mdu i mdu 6 6", "100 200 6:2@300 6:0@300"},
+        {"the old driver: the press with the old place", "p md i p i", "100 200* 200* 200*", false},
+        {"... a quick click too", "p mdu i p i", "100 200* 200* 200*", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        m.opciones.raton_nuevo = c.nuevo;
+        llamar({0, 0, 0, 0});
+        int x = 100;
+        // (By way of another place: after the reset a move to where the
+        // pointer stands would leave the position at the centre.)
+        m.eventos.poner(plataforma::Evento::movido(0, 0));
+        m.eventos.poner(plataforma::Evento::movido(x, 50));
+        llamar({3, 0, 0, 0});
+        std::string visto;
+        auto anotar = [&](const std::string& s) { visto += (visto.empty() ? "" : " ") + s; };
+        for (const char* p = c.pasos; *p; ++p) {
+            switch (*p) {
+                case 'm':
+                    x += 100;
+                    m.eventos.poner(plataforma::Evento::movido(x, 50));
+                    break;
+                case 'd':
+                case 'u':
+                    m.eventos.poner(plataforma::Evento::pulsado(0, *p == 'd'));
+                    break;
+                case '+':
+                    host.t_us = m.reloj.tiempo_us() + 5'000;
+                    m.reloj.reanudar();
+                    break;
+                case 'p':
+                case 'i': {
+                    const Registros r = llamar({3, 0, 0, 0});
+                    anotar(std::to_string(r.cx) + (r.bx & 1 ? "*" : ""));
+                    break;
+                }
+                case '6': {
+                    const Registros r = llamar({6, 0, 0, 0});
+                    anotar("6:" + std::to_string(r.bx) + "@" + std::to_string(r.cx));
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+        EXPECT_EQ(visto, c.lecturas) << c.pasos;
+        // The next case starts afresh: the button up, the clicks old.
+        m.eventos.poner(plataforma::Evento::pulsado(0, false));
+        llamar({3, 0, 0, 0});
+        host.t_us = m.reloj.tiempo_us() + 100'000;
+        m.reloj.reanudar();
+        llamar({3, 0, 0, 0});
+    }
+}
+
 // ---- the reset's message, on the bench ---------------------------------------
 
 std::int16_t leida_x, leida_y, leida_izq;
@@ -436,9 +535,56 @@ TEST(InstalaEnElBanco, DosBotones) {
     ASSERT_TRUE(r.bien()) << r.error;
     ASSERT_EQ(r.capturas.size(), 1u);
     EXPECT_TRUE(fila_uno_dice(r.capturas[0], " RATON DE 2 BOTONES INSTALADO"));
-    EXPECT_EQ(leida_x, 300);
-    EXPECT_EQ(leida_y, 200);
+    // The hand has not moved since the reset: the position is the centre.
+    EXPECT_EQ(leida_x, 320);
+    EXPECT_EQ(leida_y, 240);
     EXPECT_EQ(leida_izq, 1);
+}
+
+// A run recorded with the driver before its last rules (the header's flag
+// unset) replays with that driver: the reset left the position at the hand,
+// and the screen shows it there. With this driver's flag, at the centre.
+int instala_y_marca() {
+    quimpo::_setvideomode(18);
+    quimpo::instala();
+    quimpo::pos(&leida_x, &leida_y);
+    quimpo::_setcolor(15);
+    quimpo::_rectangle(3, leida_x, leida_y, leida_x + 9, leida_y + 9);
+    quimpo::getch();
+    return 0;
+}
+
+TEST(InstalaEnElBanco, UnaGrabacionSeReproduceConElDriverConElQueSeHizo) {
+    for (bool nuevo : {true, false}) {
+        SCOPED_TRACE(nuevo ? "this driver" : "the driver before");
+        const auto carpeta = banco::carpeta_temporal(nuevo ? "nuevo" : "antiguo");
+        std::string error;
+        auto escritor = plataforma::grabacion::Escritor::a_archivo(
+            carpeta / "r.qgr", {.version_programa = "prueba", .raton_nuevo = nuevo}, error);
+        ASSERT_TRUE(escritor) << error;
+        plataforma::Cinta cinta(std::move(*escritor));
+        banco::Opciones o;
+        o.maquina.carpeta = carpeta;
+        o.maquina.raton_nuevo = nuevo;
+        o.raton = [](const plataforma::Maquina&) { return banco::EstadoPuntero{300, 200, 0}; };
+        o.cinta = &cinta;
+        banco::Guion g;
+        g.tecla(' ');
+        ASSERT_TRUE(banco::ejecutar(instala_y_marca, g, o).bien());
+        EXPECT_EQ(leida_x, nuevo ? 320 : 300);
+        leida_x = -1;
+        std::FILE* salida = std::tmpfile();
+        std::FILE* errores = std::tmpfile();
+        EXPECT_EQ(plataforma::reproducir_sin_ventana(carpeta / "r.qgr", carpeta, instala_y_marca,
+                                                     salida, errores),
+                  0);
+        std::rewind(errores);
+        char linea[256] = "";
+        EXPECT_EQ(std::fgets(linea, sizeof linea, errores), nullptr) << linea;
+        std::fclose(salida);
+        std::fclose(errores);
+        EXPECT_EQ(leida_x, nuevo ? 320 : 300);
+    }
 }
 
 // A scripted quick click at a machine time, on a program that reads the

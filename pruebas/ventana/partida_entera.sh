@@ -39,6 +39,16 @@ columna_de() {
 # Where the mouse rests: screen column 200 in the window of 1280 x 960.
 APARCADO=200
 aparcar() { xdotool mousemove --window "$VENTANA" $((2 * APARCADO + 1)) 700; }
+# A match's mouse reset puts the cannon in the middle, where it stays until the
+# mouse moves: once the match is on the screen, the hand takes the mouse to
+# where it rests (by way of another column: a move to where it is is none).
+a_su_sitio() {
+    es_partida() { [ "$(tam)" = 640x480 ] && [ "$(texto 6 7 6)" = PUNTOS ]; }
+    hasta 40 0.1 es_partida || fallo "no match on the screen"
+    xdotool mousemove --window "$VENTANA" $((2 * APARCADO + 41)) 700
+    sleep 0.1
+    aparcar
+}
 
 # Waits for the k-th notice of a match, checks it and presses a key.
 vida_perdida() {
@@ -101,9 +111,8 @@ tecla space
 es_leeme() { [ "$(tam)" = 640x400 ] && texto 1 1 80 | grep -q 'T I R O M E T R O'; }
 hasta 20 0.3 es_leeme || fallo "no read-me"
 paso "read-me listed: $(texto 1 1 80 | sed 's/  *$//')"
-aparcar
-sleep 0.2
 tecla space
+a_su_sitio
 
 # ---- the first match ------------------------------------------------------------
 
@@ -168,6 +177,7 @@ for k in $(seq $((vidas + 1)) 3); do vida_perdida "$k"; done
 fin_de_partida ana extremo_nombre extremo_campeones
 paso "replay question: s"
 xdotool type --window "$VENTANA" s
+a_su_sitio
 
 # ---- the second match -------------------------------------------------------------
 

@@ -159,6 +159,17 @@ function lectores(glifos) {
         y: r.top + (fila + 0.5) * r.height / lienzo().height,
       };
     },
+    // The white columns of row 115: a missile that leaves at the top marks
+    // the banner's frame there, in its own column.
+    marcas: () => {
+      if (lienzo().height !== 480) return null;
+      const d = rgba(), r = [];
+      for (let x = 0; x < 640; ++x) {
+        const i = 4 * (115 * 640 + x);
+        if (d[i] === 255 && d[i + 1] === 255 && d[i + 2] === 255) r.push(x);
+      }
+      return r;
+    },
     tabla: () => Array.from(Module.FS.readFile('/juego/marcador.dat')),
   };
 }
@@ -544,15 +555,35 @@ try {
   await tecla('Space');
   await hasta(10, async () => (await leer('texto', 1, 1, 80)).includes('T I R O M E T R O'));
   await tecla('Space');
-  // A finger: where it touches the cannon goes, and the touch fires.
+  // A finger, and a click right after a jump: where it touches the cannon
+  // goes, and the missile rises from there (the cannon's muzzle, 12 pixels
+  // further on), not from where the cannon was. A life that goes meanwhile
+  // gets its key.
   if (!(await hasta(10, async () => (await leer('canon')) !== null))) fallo('silent match: no cannon');
   const tiradas = () => leer('texto', 6, 52, 3);
-  const antes = await tiradas();
-  const dedo = await leer('cliente', 100, 300);
-  await pagina.touchscreen.tap(dedo.x, dedo.y);
-  if (!(await hasta(2, async () => (await leer('canon')) === 100 && (await tiradas()) !== antes, 20)))
-    fallo(`a touch at column 100: cannon at ${await leer('canon')}, shots ${antes} then ${await tiradas()}`);
-  paso(`a touch moved the cannon to column 100 and fired (shots ${antes} -> ${await tiradas()})`);
+  const disparo = async (que, i, hacer) => {
+    if (await esAviso()) await tecla('Space');
+    const antes = await leer('marcas'), tiros = await tiradas();
+    await hacer(await leer('cliente', i, 300));
+    const nuevas = await hasta(3, async () => {
+      if (await esAviso()) await tecla('Space');
+      const n = ((await leer('marcas')) || []).filter((x) => !antes.includes(x));
+      return n.length ? n : null;
+    }, 20);
+    if (!nuevas || nuevas.join() !== String(i + 12) || (await leer('canon')) !== i)
+      fallo(`${que} at column ${i}: the missile rose at ${nuevas ? nuevas.join(', ') : 'no column'}, ` +
+            `not ${i + 12}; cannon at ${await leer('canon')}, shots ${tiros} then ${await tiradas()}`);
+    paso(`${que} at column ${i}: the cannon went there and the missile rose at ${i + 12} ` +
+         `(shots ${tiros} -> ${await tiradas()})`);
+  };
+  const tocar = (c) => pagina.touchscreen.tap(c.x, c.y);
+  await disparo('a touch', 100, tocar);
+  await disparo('a touch', 450, tocar);
+  await disparo('a click right after a jump', 250, async (c) => {
+    await pagina.mouse.move(c.x, c.y);
+    await pagina.mouse.down();
+    await pagina.mouse.up();
+  });
   await hastaElVeredicto('silent match');
   await nombre('¡ñandú!');
   await esperar(500);
