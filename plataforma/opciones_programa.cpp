@@ -56,6 +56,14 @@ constexpr Opcion opciones[] = {
          a.opciones.escala = escala_de(v);
          return a.opciones.escala.has_value();
      }},
+    {"--raton", "absoluto|relativo",
+     "el cañón va adonde esté el puntero (por\n"
+     "omisión) o lo mueve el movimiento del ratón",
+     "absoluto o relativo",
+     [](Analisis& a, std::string_view v) {
+         a.opciones.raton_relativo = raton_relativo_de(v);
+         return a.opciones.raton_relativo.has_value();
+     }},
     {"--velocidad", "N",
      "velocidad del PC emulado en % (0 = sin límite,\n"
      "hasta 10000); por omisión 100 o QUIMPO_VELOCIDAD",
@@ -112,6 +120,16 @@ std::string texto_de(const Escala& e) {
             break;
     }
     return "ajustada";
+}
+
+std::optional<bool> raton_relativo_de(std::string_view t) {
+    if (t == "absoluto") return false;
+    if (t == "relativo") return true;
+    return std::nullopt;
+}
+
+std::string texto_raton(bool relativo) {
+    return relativo ? "relativo" : "absoluto";
 }
 
 Analisis analizar_opciones(std::span<const std::string_view> argumentos) {

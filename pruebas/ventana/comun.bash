@@ -15,11 +15,12 @@ if [ -z "${QUIMPO_EN_XVFB:-}" ]; then
     # and tells it (-displayfd): tests started side by side cannot end up on
     # one server, as with xvfb-run -a, whose free number two tests can pick at
     # once (and one loses its display when the other's server ends). A test
-    # may ask for another colour depth (QUIMPO_PROFUNDIDAD) and give the
-    # server more options (QUIMPO_OPCIONES_XVFB, split at spaces).
+    # may ask for another screen size (QUIMPO_PANTALLA, WxH) or colour depth
+    # (QUIMPO_PROFUNDIDAD) and give the server more options
+    # (QUIMPO_OPCIONES_XVFB, split at spaces).
     numero=$(mktemp)
     # shellcheck disable=SC2086
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 "1600x1200x${QUIMPO_PROFUNDIDAD:-24}" \
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 "${QUIMPO_PANTALLA:-1600x1200}x${QUIMPO_PROFUNDIDAD:-24}" \
         ${QUIMPO_OPCIONES_XVFB:-} 3>"$numero" 2>"$numero.log" &
     pid_xvfb=$!
     for _ in $(seq 400); do
