@@ -42,7 +42,6 @@ en_pantalla() {
         awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
              /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}')
     IFS=', ' read -r izq der arr aba < <(xprop -id "$VENTANA" _NET_FRAME_EXTENTS | sed 's/.*= //')
-    echo "  ${w}x$h at $x,$y borders $izq $der $arr $aba"
     [ "$1" = cabe ] || [ "${w}x$h" = "$1" ] || fallo "the window is ${w}x$h, not $1"
     [ $((x - izq)) -ge 0 ] && [ $((y - arr)) -ge 0 ] &&
         [ $((x + w + der)) -le "$ANCHO" ] && [ $((y + h + aba)) -le "$ALTO" ] ||
