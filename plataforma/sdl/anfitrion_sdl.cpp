@@ -103,8 +103,8 @@ std::int64_t AnfitrionSdl::tareas() {
 
 void AnfitrionSdl::sujetar() {
     const Uint32 banderas = SDL_GetWindowFlags(ventana_.sdl());
-    const bool quiero = en_uso_ && pausa_ == Pausa::no && (banderas & SDL_WINDOW_INPUT_FOCUS) &&
-                        !(banderas & SDL_WINDOW_MINIMIZED);
+    const bool quiero = en_uso_ && !sin_sujetar_ && pausa_ == Pausa::no &&
+                        (banderas & SDL_WINDOW_INPUT_FOCUS) && !(banderas & SDL_WINDOW_MINIMIZED);
     if (quiero == sujeto_) return;
     sujeto_ = quiero;
     if (ajustes_.efectivos.raton_relativo) {

@@ -41,6 +41,8 @@ class AnfitrionSdl final : public Anfitrion {
     AnfitrionSdl& operator=(const AnfitrionSdl&) = delete;
 
     SDL_Window* ventana() const { return ventana_.sdl(); }
+    // A replay, which takes no input: the pointer is never kept in the window.
+    void sin_sujetar() { sin_sujetar_ = true; }
 
     std::int64_t ahora_us() override { return reloj_partida_us(); }
     void dormir_hasta(ColaEventos& cola, std::int64_t hasta_us) override;
@@ -98,6 +100,7 @@ class AnfitrionSdl final : public Anfitrion {
     SDL_Point tamano_{};   // the window's size, out of full screen
     bool en_uso_ = false;  // the last frame's: the program uses the mouse
     bool sujeto_ = false;  // the pointer is kept in the window
+    bool sin_sujetar_ = false;
 };
 
 }  // namespace plataforma::sdl
