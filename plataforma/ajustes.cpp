@@ -126,6 +126,16 @@ constexpr Clave claves[] = {
          return b.has_value();
      },
      [](const Ajustes& a) { return si_no(a.silencio); }},
+    {"raton",
+     "absoluto (el cañón va adonde esté el puntero en la ventana) o relativo\n"
+     "(lo mueve el movimiento del ratón, igual con cualquier tamaño de ventana)",
+     "absoluto o relativo",
+     [](Ajustes& a, std::string_view v) {
+         const auto r = raton_relativo_de(minusculas(v));
+         if (r) a.raton_relativo = *r;
+         return r.has_value();
+     },
+     [](const Ajustes& a) { return texto_raton(a.raton_relativo); }},
 };
 
 }  // namespace
@@ -249,6 +259,7 @@ bool guardar_ajustes(const std::filesystem::path& ruta, const Ajustes& a, std::s
 void aplicar(const OpcionesPrograma& o, Ajustes& a) {
     if (o.pantalla_completa) a.pantalla_completa = *o.pantalla_completa;
     if (o.escala) a.escala = *o.escala;
+    if (o.raton_relativo) a.raton_relativo = *o.raton_relativo;
 }
 
 }  // namespace plataforma

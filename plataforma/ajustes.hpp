@@ -23,6 +23,10 @@ struct Ajustes {
     bool pausa_sin_foco = true;               // losing the focus or minimising pauses
     int volumen = 100;                        // percent, in steps of paso_volumen
     bool silencio = false;
+    // The mouse: the window's pointer on the game's pixels (absoluto), or the
+    // mouse's own motion moving the game's pointer (relativo), the same at
+    // any window size.
+    bool raton_relativo = false;
     bool operator==(const Ajustes&) const = default;
 
     static constexpr int paso_volumen = 10;

@@ -27,10 +27,13 @@ struct Cuadro {
         int fila = 0, columna = 0;
         bool operator==(const Cursor&) const = default;
     } cursor;
-    // The mouse driver's arrow, its hot spot at (x, y).
+    // The mouse driver's arrow, its hot spot at (x, y); and whether the
+    // program is using the mouse now (see Raton::en_uso): the host then keeps
+    // its pointer inside the window.
     struct Puntero {
         bool visible = false;
         int x = 0, y = 0;
+        bool en_uso = false;
         bool operator==(const Puntero&) const = default;
     } puntero;
 

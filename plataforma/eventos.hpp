@@ -13,7 +13,7 @@
 namespace plataforma {
 
 struct Evento {
-    enum class Tipo : std::uint8_t { tecla, movimiento, boton_abajo, boton_arriba };
+    enum class Tipo : std::uint8_t { tecla, movimiento, boton_abajo, boton_arriba, desplazamiento };
 
     Tipo tipo = Tipo::tecla;
     std::int64_t t_us = 0;  // the host's clock when it happened
@@ -21,7 +21,10 @@ struct Evento {
     // for keys with no character of their own, which the scan code names).
     std::uint8_t exploracion = 0;
     char32_t caracter = 0;
-    // A move: the pointer on the pixels of the current video mode.
+    // A move: the pointer on the pixels of the current video mode. A
+    // relative move (desplazamiento): the mouse's own motion in mickeys, which
+    // the machine turns into the driver's new place where it takes input (so
+    // only absolute moves reach a recording).
     int x = 0, y = 0;
     // A button: 0 left, 1 right, 2 middle.
     int boton = 0;
@@ -36,6 +39,9 @@ struct Evento {
     static Evento de_tecla(Tecla t, std::int64_t t_us = 0);
     static Evento movido(int x, int y, std::int64_t t_us = 0) {
         return {Tipo::movimiento, t_us, 0, 0, x, y};
+    }
+    static Evento desplazado(int mx, int my, std::int64_t t_us = 0) {
+        return {Tipo::desplazamiento, t_us, 0, 0, mx, my};
     }
     static Evento pulsado(int boton, bool abajo, std::int64_t t_us = 0) {
         return {abajo ? Tipo::boton_abajo : Tipo::boton_arriba, t_us, 0, 0, 0, 0, boton};

@@ -43,6 +43,9 @@ void Maquina::sincronizar() {
 void Maquina::esperar_tecla() {
     sincronizar();
     const bool espera = teclado.vacio();
+    // Waiting for a key, the program is not using the mouse: the host lets
+    // its pointer go.
+    if (espera) raton.soltar();
     if (espera && cinta) cinta->espera_empieza(reloj.desde_inicio_ns(), suma_pantalla());
     // A replay's wait has its input at once: nothing to wait for.
     const bool reproduce = cinta && cinta->reproduce();
@@ -112,39 +115,45 @@ void Maquina::tomar_eventos() {
         // Recording, what the host posted is written down; replaying, it is
         // dropped (Escape ends the replay) and the recording's input is taken.
         tomados_.clear();
+        const std::pair<int, int> antes{raton.x_anfitrion(), raton.y_anfitrion()};
         while (!eventos.vacia()) {
             const Evento e = eventos.sacar();
-            if (!cinta->reproduce())
-                tomados_.push_back(registro_de(e));
-            else if (e.tipo == Evento::Tipo::tecla &&
-                     e.exploracion == tecla_especial(Especial::escape).exploracion)
+            if (!cinta->reproduce()) {
+                // Each event acts as it is taken: a relative move's place
+                // comes from where the moves before it left the driver.
+                tomados_.push_back(registro_de(absoluto(e)));
+                actuar(evento_de(tomados_.back()));
+            } else if (e.tipo == Evento::Tipo::tecla &&
+                       e.exploracion == tecla_especial(Especial::escape).exploracion) {
                 salir(0);
+            }
         }
         if (!cinta->reproduce()) {
-            for (int i = 0; i < capturas; ++i)
-                tomados_.push_back({.tipo = grabacion::Tipo::captura});
             // The devices act on the events as posted; the tape gets them
             // with the pointer's moves put together.
+            for (int i = 0; i < capturas; ++i)
+                tomados_.push_back({.tipo = grabacion::Tipo::captura});
             if (!tomados_.empty()) {
                 escritos_ = tomados_;
-                juntar_movimientos(escritos_);
+                juntar_movimientos(escritos_, antes);
             } else {
                 escritos_.clear();
             }
             cinta->entrada(reloj.desde_inicio_ns(), escritos_);
+            for (int i = 0; i < capturas; ++i) capturar_pantalla();
         } else {
             // The player's own screenshots are taken too.
             for (int i = 0; i < capturas; ++i) capturar_pantalla();
             cinta->entrada(reloj.desde_inicio_ns(), tomados_);
-        }
-        for (const auto& r : tomados_) {
-            if (r.tipo == grabacion::Tipo::captura)
-                capturar_pantalla();
-            else
-                actuar(evento_de(r));
+            for (const auto& r : tomados_) {
+                if (r.tipo == grabacion::Tipo::captura)
+                    capturar_pantalla();
+                else
+                    actuar(evento_de(r));
+            }
         }
     } else {
-        while (!eventos.vacia()) actuar(eventos.sacar());
+        while (!eventos.vacia()) actuar(absoluto(eventos.sacar()));
         for (int i = 0; i < capturas; ++i) capturar_pantalla();
     }
     if (eventos.cierre_pedido()) salir(0);
@@ -154,13 +163,13 @@ void Maquina::tomar_eventos() {
 // place, and whether any of them moved it (which undoes a place the program
 // set). So a run of moves is written as its last one, after the first that
 // moved the pointer when the last brings it back where it was.
-void Maquina::juntar_movimientos(std::vector<grabacion::Registro>& rs) const {
+void Maquina::juntar_movimientos(std::vector<grabacion::Registro>& rs,
+                                 std::pair<int, int> donde) const {
     using grabacion::Tipo;
     auto lugar = [&](const grabacion::Registro& r) {
         return std::pair{std::clamp(r.x, 0, Video::ancho - 1),
                          std::clamp(r.y, 0, video.alto() - 1)};
     };
-    std::pair<int, int> donde{raton.x_anfitrion(), raton.y_anfitrion()};
     std::size_t j = 0;
     for (std::size_t i = 0; i < rs.size();) {
         if (rs[i].tipo != Tipo::puntero) {
@@ -183,6 +192,12 @@ void Maquina::juntar_movimientos(std::vector<grabacion::Registro>& rs) const {
     rs.resize(j);
 }
 
+Evento Maquina::absoluto(const Evento& e) {
+    if (e.tipo != Evento::Tipo::desplazamiento) return e;
+    const auto [x, y] = raton.tras_desplazamiento(e.x, e.y);
+    return Evento::movido(x, y, e.t_us);
+}
+
 void Maquina::actuar(const Evento& e) {
     switch (e.tipo) {
         case Evento::Tipo::tecla:
@@ -190,6 +205,9 @@ void Maquina::actuar(const Evento& e) {
             break;
         case Evento::Tipo::movimiento:
             raton.mover(e.x, e.y);
+            break;
+        case Evento::Tipo::desplazamiento:
+            actuar(absoluto(e));
             break;
         case Evento::Tipo::boton_abajo:
         case Evento::Tipo::boton_arriba:
@@ -206,6 +224,7 @@ grabacion::Registro registro_de(const Evento& e) {
             r.tipo = Tipo::tecla;
             break;
         case Evento::Tipo::movimiento:
+        case Evento::Tipo::desplazamiento:  // (the machine records none: see absoluto)
             r.tipo = Tipo::puntero;
             break;
         case Evento::Tipo::boton_abajo:
@@ -248,6 +267,7 @@ Cuadro::Cursor Maquina::cursor() const {
 
 Cuadro::Puntero Maquina::puntero() const {
     Cuadro::Puntero p;
+    p.en_uso = raton.instalado() && raton.en_uso();
     if (!raton.instalado() || raton.visibilidad() < 0) return p;
     p.visible = true;
     p.x = raton.x_anfitrion();

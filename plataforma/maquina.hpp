@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "plataforma/anfitrion.hpp"
@@ -105,7 +106,11 @@ class Maquina {
     void tomar_eventos();
     // An event's device acts on it.
     void actuar(const Evento& e);
-    void juntar_movimientos(std::vector<grabacion::Registro>& rs) const;
+    // A relative move as the absolute one it makes now (any other event as
+    // it is): where the driver's position goes with it.
+    Evento absoluto(const Evento& e);
+    // `donde`: the host's pointer before the first of them.
+    void juntar_movimientos(std::vector<grabacion::Registro>& rs, std::pair<int, int> donde) const;
     // When the frame kept goes out, on the host's clock (Cadencia::nunca
     // when there is none), and whether it is time.
     std::int64_t salida_ns() const;

@@ -56,6 +56,14 @@ constexpr Opcion opciones[] = {
          a.opciones.escala = escala_de(v);
          return a.opciones.escala.has_value();
      }},
+    {"--raton", "absoluto|relativo",
+     "el cañón va adonde esté el puntero (por\n"
+     "omisión) o lo mueve el movimiento del ratón",
+     "absoluto o relativo",
+     [](Analisis& a, std::string_view v) {
+         a.opciones.raton_relativo = raton_relativo_de(v);
+         return a.opciones.raton_relativo.has_value();
+     }},
     {"--velocidad", "N",
      "velocidad del PC emulado en % (0 = sin límite,\n"
      "hasta 10000); por omisión 100 o QUIMPO_VELOCIDAD",
@@ -114,6 +122,16 @@ std::string texto_de(const Escala& e) {
     return "ajustada";
 }
 
+std::optional<bool> raton_relativo_de(std::string_view t) {
+    if (t == "absoluto") return false;
+    if (t == "relativo") return true;
+    return std::nullopt;
+}
+
+std::string texto_raton(bool relativo) {
+    return relativo ? "relativo" : "absoluto";
+}
+
 namespace {
 
 Analisis analizar(std::span<const std::string_view> argumentos) {
@@ -168,6 +186,7 @@ std::vector<std::string> palabras_de(const OpcionesPrograma& o) {
         p.push_back(*o.pantalla_completa ? "--pantalla-completa" : "--ventana");
     if (o.escala) p.push_back("--escala=" + texto_de(*o.escala));
     if (o.velocidad) p.push_back("--velocidad=" + std::to_string(*o.velocidad));
+    if (o.raton_relativo) p.push_back("--raton=" + texto_raton(*o.raton_relativo));
     if (o.grabar) p.push_back("--grabar=" + o.grabar->string());
     if (o.reproducir) p.push_back("--reproducir=" + o.reproducir->string());
     if (o.sin_ventana) p.push_back("--sin-ventana");

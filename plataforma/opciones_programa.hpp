@@ -28,12 +28,16 @@ struct Escala {
 // "1" .. "8", "entera" or "ajustada"; nothing for anything else.
 std::optional<Escala> escala_de(std::string_view texto);
 std::string texto_de(const Escala& e);
+// The mouse's mode: "absoluto" (false) or "relativo" (true).
+std::optional<bool> raton_relativo_de(std::string_view texto);
+std::string texto_raton(bool relativo);
 
 // What the command line asked for; an option not given is empty (the settings
 // file or the default decides).
 struct OpcionesPrograma {
     std::optional<bool> pantalla_completa;
     std::optional<Escala> escala;
+    std::optional<bool> raton_relativo;               // --raton relativo
     std::optional<int> velocidad;                     // as QUIMPO_VELOCIDAD, which it overrides
     std::optional<std::filesystem::path> grabar;      // record the run into this file
     std::optional<std::filesystem::path> reproducir;  // replay this recording

@@ -24,7 +24,11 @@ void Raton::interrupcion(Registros& r) {
     if (instalado_ && previo) previo(r);
     m_.sincronizar();
     const Registros entrada = r;
-    if (instalado_) funcion(r);
+    if (instalado_) {
+        funcion(r);
+        if (entrada.ax == 0) reiniciado_ = true;
+        en_uso_ = reiniciado_;
+    }
     if (monitor) monitor(entrada, r);
 }
 
@@ -121,6 +125,27 @@ void Raton::mover(int x, int y) {
     if (x != x_anfitrion_ || y != y_anfitrion_) fijada_ = false, movido_ = true;
     x_anfitrion_ = x;
     y_anfitrion_ = y;
+}
+
+std::pair<int, int> Raton::tras_desplazamiento(int mx, int my) {
+    // Pixels and what is left of a pixel, in units of 1/mickeys (the
+    // division rounds down, so the rest is never negative).
+    auto paso = [](int mickeys, int por_ocho, int& resto) {
+        const int n = por_ocho > 0 ? por_ocho : 8;
+        const std::int64_t total = std::int64_t(mickeys) * 8 + resto;
+        std::int64_t p = total / n;
+        if (total % n < 0) --p;
+        resto = int(total - p * n);
+        return int(std::clamp<std::int64_t>(p, -65536, 65536));
+    };
+    // Inside the range and the screen (a range off the screen: its nearest
+    // edge on it).
+    auto dentro = [](int v, Rango r, int largo) {
+        const int hasta = std::clamp(r.max, 0, largo - 1);
+        return std::clamp(v, std::min(std::max(r.min, 0), hasta), hasta);
+    };
+    const int dx = paso(mx, mickeys_x_, resto_x_), dy = paso(my, mickeys_y_, resto_y_);
+    return {dentro(x() + dx, rango_x_, Video::ancho), dentro(y() + dy, rango_y_, m_.video.alto())};
 }
 
 void Raton::boton(int b, bool abajo) {

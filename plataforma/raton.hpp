@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <vector>
+#include <utility>
 
 namespace plataforma {
 
@@ -57,6 +58,17 @@ class Raton {
     // Quick clicks not yet read are dropped (they were made while the program
     // waited for a key).
     void olvidar_clics();
+    // Where the driver's position goes with the mouse's own motion of (mx,
+    // my) mickeys, as a DOS driver moves it: 8 pixels for each mickeys_x()
+    // across and mickeys_y() down (8 and 16 after a reset), the fractions
+    // carried to the next motion, held inside the range. The host posts that
+    // place as its pointer's move.
+    std::pair<int, int> tras_desplazamiento(int mx, int my);
+    // The program is using the mouse: from the driver's reset, and from any
+    // call after it, until the program waits for a key (soltar). The host
+    // keeps its pointer inside the window meanwhile.
+    bool en_uso() const { return en_uso_; }
+    void soltar() { en_uso_ = false; }
     // Where the host's pointer is (the arrow is drawn there).
     int x_anfitrion() const { return x_anfitrion_; }
     int y_anfitrion() const { return y_anfitrion_; }
@@ -73,8 +85,8 @@ class Raton {
     };
     Rango rango_x() const { return rango_x_; }
     Rango rango_y() const { return rango_y_; }
-    // Mickeys per 8 pixels, as function 15 set them (kept; with an absolute
-    // pointer they change nothing).
+    // Mickeys per 8 pixels, as function 15 set them (they scale relative
+    // motion; an absolute pointer's moves they leave as they are).
     int mickeys_x() const { return mickeys_x_; }
     int mickeys_y() const { return mickeys_y_; }
 
@@ -105,7 +117,10 @@ class Raton {
     unsigned rapidos_ = 0;                     // quick clicks still reported
     unsigned leidos_ = 0;                      // ... that a read has reported already
     std::array<std::int64_t, 3> suelto_us_{};  // when each quick click was released
-    bool fijada_ = false;                      // function 4 set the position
+    bool reiniciado_ = false;                  // function 0 was called
+    bool en_uso_ = false;
+    int resto_x_ = 0, resto_y_ = 0;  // relative motion short of a pixel, in 1/mickeys
+    bool fijada_ = false;            // function 4 set the position
     int x_fijada_ = 0, y_fijada_ = 0;
     bool movido_ = false;  // the host's pointer moved since the last function 3 read
     unsigned fechar_ = 0;  // quick clicks held back: their time starts at their first read

@@ -70,6 +70,23 @@ const Caso casos[] = {
      .ajustes = {.escala = veces(3), .volumen = 50}},
     {.que = "scale forms", .argumentos = {"--escala=entera"}, .ajustes = {.escala = entera}},
     {.que = "scale 8", .argumentos = {"--escala", "8"}, .ajustes = {.escala = veces(8)}},
+    {.que = "a relative mouse",
+     .argumentos = {"--raton", "relativo"},
+     .ajustes = {.raton_relativo = true}},
+    {.que = "the mouse: the command line over the file",
+     .argumentos = {"--raton=absoluto"},
+     .archivo = "raton = relativo\n"},
+    {.que = "the mouse in the file",
+     .archivo = "raton = Relativo\n",
+     .ajustes = {.raton_relativo = true}},
+    {.que = "a bad mouse in the file",
+     .archivo = "raton = raro\n",
+     .dice = "valor no válido para raton: \"raro\" (absoluto o relativo); se toma absoluto",
+     .avisos = 1},
+    {.que = "a bad mouse",
+     .argumentos = {"--raton", "raro"},
+     .accion = Accion::error,
+     .dice = "valor no válido para --raton: \"raro\" (absoluto o relativo)"},
     {.que = "scale ajustada", .argumentos = {"--escala", "ajustada"}, .archivo = "escala = 4"},
     {.que = "speed", .argumentos = {"--velocidad", "250"}, .velocidad = 250},
     {.que = "speed 0 is no limit", .argumentos = {"--velocidad=0"}, .velocidad = 0},
@@ -224,7 +241,8 @@ TEST(Opciones, ElArchivoEscritoSeLeeIgualYSinAvisos) {
          .alto_ventana = 700,
          .pausa_sin_foco = false,
          .volumen = 70,
-         .silencio = true},
+         .silencio = true,
+         .raton_relativo = true},
         {.escala = entera, .volumen = 0},
     };
     const auto carpeta = banco::carpeta_temporal("ajustes");
@@ -348,8 +366,9 @@ TEST(Opciones, ElProgramaAyudaYRechazaSinAbrirLaVentana) {
     EXPECT_TRUE(s.salida.ends_with(std::string_view("\0", 1)));
     // The help names every option and the window's keys.
     const std::string ayuda = corre_juego({"--help"}).salida;
-    for (const char* o : {"--pantalla-completa", "--ventana", "--escala", "--velocidad", "--grabar",
-                          "--reproducir", "--sin-ventana", "--version", "F10", "F9", "quimpo.conf"})
+    for (const char* o :
+         {"--pantalla-completa", "--ventana", "--escala", "--velocidad", "--grabar", "--reproducir",
+          "--sin-ventana", "--version", "--raton", "F10", "F9", "quimpo.conf"})
         EXPECT_NE(ayuda.find(o), std::string::npos) << o;
 }
 
@@ -395,6 +414,7 @@ TEST(Opciones, LaVentanaSegunLaEscalaYElEscritorio) {
         Ajustes ajustes;
         SDL_Rect util;  // the desktop's usable area; 0 x 0 for none known
         int w, h;
+        const char* dice = "";  // the warning that it does not fit; "" for none
     };
     const Tamano tamanos[] = {
         {"a large desktop: twice the screen", {}, {0, 0, 1920, 1050}, 1280, 960},
@@ -402,13 +422,43 @@ TEST(Opciones, LaVentanaSegunLaEscalaYElEscritorio) {
         {"a laptop: the largest 4:3 in nine tenths", {}, {0, 0, 1366, 740}, 888, 666},
         {"a laptop, whole factors", {.escala = entera}, {0, 0, 1366, 740}, 640, 480},
         {"a big desktop, whole factors", {.escala = entera}, {0, 0, 3840, 2100}, 1280, 960},
-        {"a small screen, whole factors", {.escala = entera}, {0, 0, 600, 400}, 640, 480},
-        {"a scale of 3", {.escala = veces(3)}, {0, 0, 1366, 740}, 1920, 1440},
+        {"a small screen, whole factors: the largest 4:3 in nine tenths",
+         {.escala = entera},
+         {0, 0, 600, 400},
+         480,
+         360},
+        {"a scale of 3 on a laptop: 1",
+         {.escala = veces(3)},
+         {0, 0, 1366, 740},
+         640,
+         480,
+         "la escala 3 no cabe en el escritorio (1366 x 740 libres); se toma la escala 1"},
+        {"a scale of 3 on a full HD desktop: 2",
+         {.escala = veces(3)},
+         {0, 0, 1918, 1055},
+         1280,
+         960,
+         "la escala 3 no cabe en el escritorio (1918 x 1055 libres); se toma la escala 2"},
+        {"a scale of 2 that just fits", {.escala = veces(2)}, {0, 0, 1280, 960}, 1280, 960},
+        {"a scale of 1 on a smaller screen: the largest 4:3",
+         {.escala = veces(1)},
+         {0, 0, 600, 400},
+         533,
+         400,
+         "la escala 1 no cabe en el escritorio (600 x 400 libres); se toma la mayor imagen 4:3"},
+        {"a scale of 5, no desktop known", {.escala = veces(5)}, {0, 0, 0, 0}, 3200, 2400},
         {"the size kept",
          {.ancho_ventana = 1000, .alto_ventana = 700},
          {0, 0, 1366, 740},
          1000,
          700},
+        {"the size kept, too large: cut down to the desktop",
+         {.ancho_ventana = 3000, .alto_ventana = 700},
+         {0, 0, 1366, 740},
+         1366,
+         700,
+         "la ventana de 3000x700 no cabe en el escritorio (1366 x 740 libres); se abre de "
+         "1366x700"},
         {"a scale of 1 over the size kept",
          {.escala = veces(1), .ancho_ventana = 1000, .alto_ventana = 700},
          {0, 0, 1366, 740},
@@ -417,9 +467,12 @@ TEST(Opciones, LaVentanaSegunLaEscalaYElEscritorio) {
     };
     for (const Tamano& c : tamanos) {
         SCOPED_TRACE(c.que);
-        const SDL_Point t = tamano_inicial(c.ajustes, c.util.w > 0 ? &c.util : nullptr);
+        std::string aviso;
+        const SDL_Point t = tamano_inicial(c.ajustes, c.util.w > 0 ? &c.util : nullptr, &aviso);
         EXPECT_EQ(t.x, c.w);
         EXPECT_EQ(t.y, c.h);
+        EXPECT_EQ(aviso.substr(0, std::string_view(c.dice).size()), c.dice);
+        EXPECT_EQ(aviso.empty(), *c.dice == 0) << aviso;
     }
     struct Imagen {
         Escala escala;

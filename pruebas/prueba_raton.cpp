@@ -1,12 +1,14 @@
 // The mouse: the game's wrappers and the driver behind interrupt 33h.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "plataforma/cinta.hpp"
 #include "plataforma/fuente_vga.hpp"
 #include "plataforma/maquina.hpp"
 #include "plataforma/sesion.hpp"
@@ -275,6 +277,72 @@ TEST_F(Raton, PosicionFijadaHastaQueElPunteroSeMueve) {
     r = llamar({3, 0, 0, 0});
     EXPECT_EQ(r.cx, 51);
     EXPECT_EQ(r.dx, 60);
+}
+
+// A relative mouse: the mouse's own motion, in mickeys, moves the driver's
+// position as a DOS driver does (8 mickeys to 8 pixels across, 16 to 8 down
+// after a reset, as function 15 sets them), the fractions carried, inside the
+// range; from wherever the position is (the host's pointer, or function 4's).
+TEST_F(Raton, ElMovimientoRelativoEnMickeys) {
+    struct Paso {
+        const char* que;
+        Registros antes;  // a call before the motion (function 0: none)
+        int mx, my;       // the motion, in mickeys
+        int x, y;         // where function 3 finds the position then
+    };
+    const Paso pasos[] = {
+        {"8 mickeys across are 8 pixels, 16 down are 8", {}, 8, 16, 108, 108},
+        {"half a pixel down is kept ...", {}, 1, 1, 109, 108},
+        {"... and makes a pixel with the next half", {}, 1, 1, 110, 109},
+        {"half a pixel up: a pixel, and half of one kept", {}, -3, -1, 107, 108},
+        {"held at the range's edge", {7, 0, 20, 112}, 100, 0, 112, 108},
+        {"and back from it at once", {}, -4, 0, 108, 108},
+        {"from where function 4 set it", {4, 0, 50, 60}, 4, 0, 54, 60},
+        {"held at the screen's edge", {7, 0, 0, 639}, 0, 100000, 54, 479},
+        {"function 15: 16 mickeys across are 8 pixels", {15, 0, 16, 16}, 16, -16, 62, 471},
+    };
+    llamar({0, 0, 0, 0});
+    puntero(100, 100);
+    llamar({3, 0, 0, 0});
+    for (const Paso& p : pasos) {
+        SCOPED_TRACE(p.que);
+        if (p.antes.ax != 0) llamar(p.antes);
+        m.eventos.poner(plataforma::Evento::desplazado(p.mx, p.my));
+        const Registros r = llamar({3, 0, 0, 0});
+        EXPECT_EQ(r.cx, p.x);
+        EXPECT_EQ(r.dx, p.y);
+    }
+}
+
+// A relative move goes on the tape as the absolute place it made: a replay
+// needs no mouse mode, and the format is what it was.
+TEST_F(Raton, LaCintaGuardaElMovimientoRelativoComoPosicion) {
+    std::vector<std::uint8_t> bytes;
+    plataforma::Cinta cinta(plataforma::grabacion::Escritor(
+        {.version_programa = "prueba"}, [&](std::span<const std::uint8_t> b) {
+            bytes.insert(bytes.end(), b.begin(), b.end());
+            return true;
+        }));
+    m.cinta = &cinta;
+    llamar({0, 0, 0, 0});
+    puntero(100, 100);
+    llamar({3, 0, 0, 0});
+    // Two relative moves at one sync point: the second goes on from the first.
+    m.eventos.poner(plataforma::Evento::desplazado(5, 1));
+    m.eventos.poner(plataforma::Evento::desplazado(5, 17));
+    const Registros r = llamar({3, 0, 0, 0});
+    EXPECT_EQ(r.cx, 110);
+    EXPECT_EQ(r.dx, 109);
+    m.cinta = nullptr;
+    cinta.terminar(0, m.reloj.tiempo_ns());
+    std::string error;
+    const auto g = plataforma::grabacion::leer(std::span<const std::uint8_t>(bytes), error);
+    ASSERT_TRUE(g) << error;
+    std::vector<std::pair<int, int>> lugares;
+    for (const auto& reg : g->registros)
+        if (reg.tipo == plataforma::grabacion::Tipo::puntero) lugares.emplace_back(reg.x, reg.y);
+    const std::vector<std::pair<int, int>> esperados{{100, 100}, {110, 109}};
+    EXPECT_EQ(lugares, esperados);
 }
 
 TEST_F(Raton, SueltasDeCadaBoton) {
@@ -605,6 +673,51 @@ int espera_un_clic() {
         }
     }
     return 1;
+}
+
+// The program uses the mouse from the driver's reset, and from any call after
+// it, until it waits for a key: so the frames tell the host.
+std::vector<bool> en_uso_en;
+
+int usa_y_espera() {
+    auto& m = plataforma::maquina();
+    std::int16_t x = 0, y = 0;
+    quimpo::_setvideomode(18);
+    en_uso_en.push_back(m.raton.en_uso());
+    quimpo::pos(&x, &y);
+    en_uso_en.push_back(m.raton.en_uso());  // no reset yet
+    quimpo::instala();
+    en_uso_en.push_back(m.raton.en_uso());
+    for (int i = 0; i < 20; ++i) {
+        quimpo::pos(&x, &y);
+        m.reloj.gastar_dibujo(40'000);  // a match's passes, some frames' worth
+    }
+    quimpo::getch();
+    en_uso_en.push_back(m.raton.en_uso());
+    quimpo::pos(&x, &y);
+    en_uso_en.push_back(m.raton.en_uso());
+    return 0;
+}
+
+TEST(InstalaEnElBanco, ElRatonEnUsoDelReinicioALaEsperaDeUnaTecla) {
+    en_uso_en.clear();
+    banco::Guion g;
+    g.tecla(U'a');
+    banco::Opciones o;
+    std::vector<bool> cuadros;  // each frame's flag
+    bool iguales = true;        // ... always the driver's
+    o.al_presentar = [&](const plataforma::Cuadro& c) {
+        cuadros.push_back(c.puntero.en_uso);
+        iguales = iguales && c.puntero.en_uso == plataforma::maquina().raton.en_uso();
+    };
+    auto r = banco::ejecutar(usa_y_espera, g, o);
+    ASSERT_TRUE(r.bien()) << r.error;
+    EXPECT_EQ(en_uso_en, (std::vector<bool>{false, false, true, false, true}));
+    EXPECT_TRUE(iguales);
+    // In use in the passes, free at the wait: the host is told both.
+    const auto en_uso = std::find(cuadros.begin(), cuadros.end(), true);
+    ASSERT_NE(en_uso, cuadros.end());
+    EXPECT_NE(std::find(en_uso, cuadros.end(), false), cuadros.end());
 }
 
 TEST(InstalaEnElBanco, UnClicRapidoDelGuion) {

@@ -3,9 +3,12 @@
 // face and enlarged by a whole factor with sharp pixels. Around the face the
 // icon is transparent; the black of its pupils stays.
 // Usage: hacer_icono SALIDA.png LADO FACTOR   (LADO: the icon's side in pixels)
+// A SALIDA.cpp is the icon as C++ source instead, which the window compiles in
+// (plataforma/sdl/icono.hpp).
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +42,26 @@ void dibujar_cara(plataforma::Grafico& g) {
     g.poner_color(0);
     g.pixel(55, 175);
     g.pixel(65, 175);
+}
+
+// The icon as the window's source: one 0xAARRGGBB a pixel.
+bool guardar_cpp(const char* archivo, const plataforma::ImagenRgb& icono,
+                 const std::vector<std::uint8_t>& alfa) {
+    std::ofstream f(archivo, std::ios::binary | std::ios::trunc);
+    f << "// Made by hacer_icono at build time: the window's icon.\n"
+         "#include \"plataforma/sdl/icono.hpp\"\n\n"
+         "namespace plataforma::sdl {\n\n"
+         "const int icono_lado = "
+      << icono.ancho << ";\nconst std::uint32_t icono_pixeles[] = {\n";
+    for (std::size_t i = 0; i < icono.pixeles.size(); ++i) {
+        char p[16];
+        std::snprintf(p, sizeof p, "0x%08X,",
+                      unsigned(alfa[i]) << 24 | (icono.pixeles[i] & 0xFFFFFF));
+        f << (i % 8 == 0 ? "    " : " ") << p << (i % 8 == 7 ? "\n" : "");
+    }
+    f << "};\n\n}  // namespace plataforma::sdl\n";
+    f.flush();
+    return bool(f);
 }
 
 bool numero(std::string_view texto, int& valor) {
@@ -111,7 +134,9 @@ int main(int argc, char** argv) {
             alfa.push_back(fondo[std::size_t(y / factor) * recorte + x / factor] ? 0 : 255);
         }
 
-    if (!plataforma::guardar_png(argv[1], icono, alfa)) {
+    const std::string_view salida = argv[1];
+    if (!(salida.ends_with(".cpp") ? guardar_cpp(argv[1], icono, alfa)
+                                   : plataforma::guardar_png(argv[1], icono, alfa))) {
         std::fprintf(stderr, "hacer_icono: cannot write %s\n", argv[1]);
         return 1;
     }

@@ -58,6 +58,7 @@ AnfitrionSdl::AnfitrionSdl(std::string& error, std::filesystem::path carpeta,
     if (!ventana_.sdl()) return;
     SDL_GetWindowSize(ventana_.sdl(), &tamano_.x, &tamano_.y);
     SDL_StartTextInput();
+    entrada_.con_raton_relativo(ajustes_.efectivos.raton_relativo);
     audio_ = std::make_unique<AudioSdl>(&reloj_partida_us);
     cambiar_volumen(0, false);
 }
@@ -100,6 +101,20 @@ std::int64_t AnfitrionSdl::tareas() {
     return proxima;
 }
 
+void AnfitrionSdl::sujetar() {
+    const Uint32 banderas = SDL_GetWindowFlags(ventana_.sdl());
+    const bool quiero = en_uso_ && !sin_sujetar_ && pausa_ == Pausa::no &&
+                        (banderas & SDL_WINDOW_INPUT_FOCUS) && !(banderas & SDL_WINDOW_MINIMIZED);
+    if (quiero == sujeto_) return;
+    sujeto_ = quiero;
+    if (ajustes_.efectivos.raton_relativo) {
+        SDL_SetRelativeMouseMode(quiero ? SDL_TRUE : SDL_FALSE);
+        entrada_.relativo(quiero && SDL_GetRelativeMouseMode());
+    } else {
+        SDL_SetWindowGrab(ventana_.sdl(), quiero ? SDL_TRUE : SDL_FALSE);
+    }
+}
+
 void AnfitrionSdl::poner_rotulos() {
     ventana_.rotulos(pausa_ != Pausa::no ? "PAUSA" : "", aviso_);
 }
@@ -134,6 +149,7 @@ void AnfitrionSdl::pausar(Pausa por) {
     pausa_desde_us.store(reloj_us());
     if (audio_) audio_->pausa(pausa_en_us_);
     poner_rotulos();
+    sujetar();  // free in the pause
 }
 
 void AnfitrionSdl::reanudar(ColaEventos& cola) {
@@ -256,6 +272,7 @@ void AnfitrionSdl::bombear(ColaEventos& cola, bool siempre) {
         while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
             atender(e, cola);
         mientras_pausa(cola);
+        sujetar();
         entrada_.recolocar(cola, reloj_partida_us());
         ventana_.cursor_del_sistema(entrada_.sobre_la_imagen());
         tareas();
@@ -333,6 +350,8 @@ void AnfitrionSdl::esperar_entrada(ColaEventos& cola, std::int64_t hasta_us) {
 
 void AnfitrionSdl::presentar(const Cuadro& c) {
     ventana_.presentar(c);
+    en_uso_ = c.puntero.en_uso;
+    sujetar();
     ventana_.cursor_del_sistema(entrada_.sobre_la_imagen());
 }
 

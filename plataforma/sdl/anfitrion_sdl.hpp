@@ -41,6 +41,8 @@ class AnfitrionSdl final : public Anfitrion {
     AnfitrionSdl& operator=(const AnfitrionSdl&) = delete;
 
     SDL_Window* ventana() const { return ventana_.sdl(); }
+    // A replay, which takes no input: the pointer is never kept in the window.
+    void sin_sujetar() { sin_sujetar_ = true; }
 
     std::int64_t ahora_us() override { return reloj_partida_us(); }
     void dormir_hasta(ColaEventos& cola, std::int64_t hasta_us) override;
@@ -70,6 +72,10 @@ class AnfitrionSdl final : public Anfitrion {
     // write. Returns when it next wants to (the host's clock).
     std::int64_t tareas();
     void guardar_ajustes_pendientes();
+    // The pointer kept inside the window (SDL's grab, or its relative mode for
+    // a relative mouse) while the program uses the mouse, the window has the
+    // focus and there is no pause; free otherwise.
+    void sujetar();
 
     std::filesystem::path carpeta_;
     Ventana ventana_;
@@ -91,7 +97,10 @@ class AnfitrionSdl final : public Anfitrion {
     bool guardar_ = false;            // a setting changed: write the file ...
     std::int64_t guardar_en_us_ = 0;  // ... from then on
     bool error_guardando_ = false;
-    SDL_Point tamano_{};  // the window's size, out of full screen
+    SDL_Point tamano_{};   // the window's size, out of full screen
+    bool en_uso_ = false;  // the last frame's: the program uses the mouse
+    bool sujeto_ = false;  // the pointer is kept in the window
+    bool sin_sujetar_ = false;
 };
 
 }  // namespace plataforma::sdl

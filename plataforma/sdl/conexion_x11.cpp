@@ -29,6 +29,13 @@ bool ConexionX11::esperar(int ms) const {
     return poll(&f, 1, ms) != 0;  // an error or a signal: look, to be safe
 }
 
+bool ConexionX11::puntero(int& x, int& y) const {
+    Window raiz = 0, hija = 0;
+    int rx = 0, ry = 0;
+    unsigned botones = 0;
+    return XQueryPointer(pantalla_, ventana_, &raiz, &hija, &rx, &ry, &x, &y, &botones) != 0;
+}
+
 #else  // no X
 
 std::optional<ConexionX11> ConexionX11::de(SDL_Window*) {
@@ -36,6 +43,9 @@ std::optional<ConexionX11> ConexionX11::de(SDL_Window*) {
 }
 bool ConexionX11::esperar(int) const {
     return true;
+}
+bool ConexionX11::puntero(int&, int&) const {
+    return false;
 }
 
 #endif

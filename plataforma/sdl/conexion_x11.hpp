@@ -28,6 +28,10 @@ class ConexionX11 {
     // SDL anything new to take from the connection.
     bool esperar(int ms) const;
 
+    // Where the pointer is now, in the window's coordinates (outside it too:
+    // negative, or past its size). False when the server cannot tell.
+    bool puntero(int& x, int& y) const;
+
   private:
     _XDisplay* pantalla_ = nullptr;
     unsigned long ventana_ = 0;

@@ -75,13 +75,17 @@ Orden Entrada::traducir(const SDL_Event& e, ColaEventos& cola, std::int64_t t) {
                     return Orden::nada;
                 }
                 case SDL_WINDOWEVENT_LEAVE: {
-                    // Where it crossed the edge: the global position is just
-                    // outside, and the mapping clamps it onto the picture's edge.
-                    int gx = 0, gy = 0, vx = 0, vy = 0;
-                    SDL_GetGlobalMouseState(&gx, &gy);
-                    SDL_GetWindowPosition(ventana_.sdl(), &vx, &vy);
-                    fuera_x_ = gx - vx;
-                    fuera_y_ = gy - vy;
+                    // Where it went: outside the window, and the mapping
+                    // clamps it onto the picture's nearest edge. The display
+                    // server is asked (SDL's global position is the one it
+                    // last read, which may be an old one); else it is the
+                    // last place seen, which SDL puts on the window's edge.
+                    fuera_x_ = vx_;
+                    fuera_y_ = vy_;
+                    if (const auto& x11 = ventana_.conexion()) {
+                        int x = 0, y = 0;
+                        if (x11->puntero(x, y)) fuera_x_ = x, fuera_y_ = y;
+                    }
                     fuera_ = visto_;
                     recolocar(cola, t);
                     return Orden::nada;
@@ -137,11 +141,14 @@ Orden Entrada::traducir(const SDL_Event& e, ColaEventos& cola, std::int64_t t) {
             return Orden::nada;
         }
         case SDL_MOUSEMOTION:
-            mover(e.motion.x, e.motion.y, cola, t);
+            if (relativo_)
+                cola.poner(Evento::desplazado(e.motion.xrel, e.motion.yrel, t));
+            else
+                mover(e.motion.x, e.motion.y, cola, t);
             return Orden::nada;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            mover(e.button.x, e.button.y, cola, t);
+            if (!relativo_) mover(e.button.x, e.button.y, cola, t);
             const int b = boton_de(e.button.button);
             if (b >= 0) {
                 const bool abajo = e.type == SDL_MOUSEBUTTONDOWN;
@@ -180,7 +187,9 @@ void Entrada::en_ventana(int& x, int& y) const {
 
 void Entrada::en_modo(int& x, int& y) const {
     const int alto = ventana_.cuadro().alto;
-    if (!visto_) {  // never over the window yet: the screen's centre
+    // Never over the window yet, or a relative mouse (whose place is the
+    // driver's own): the screen's centre.
+    if (!visto_ || raton_relativo_) {
         x = Video::ancho / 2;
         y = alto / 2;
         return;

@@ -1,7 +1,9 @@
 // Input translation: the window's events made into the machine's. Keys go up
 // as scan codes and typed text as characters; the pointer goes up mapped onto
-// the pixels of the mode the window shows, held at the picture's edge when it
-// leaves the window, and at the screen's centre until it has been over it.
+// the pixels of the mode the window shows, held at the picture's nearest edge
+// when it leaves the window, and at the screen's centre until it has been over
+// it. With a relative mouse only the mouse's own motion goes up, while the
+// window has it (SDL's relative mode), and the pointer's place never.
 #pragma once
 
 #include <SDL.h>
@@ -45,6 +47,10 @@ class Entrada {
     // After a pause, in which the pointer's events went nowhere: the pointer
     // and the buttons as they are now.
     void tras_pausa(ColaEventos& cola, std::int64_t t_us);
+    // The mouse is relative (the setting raton = relativo) ...
+    void con_raton_relativo(bool si) { raton_relativo_ = si; }
+    // ... and the window has it now: its motion goes up as relative moves.
+    void relativo(bool si) { relativo_ = si; }
 
   private:
     void mover(int vx, int vy, ColaEventos& cola, std::int64_t t_us);
@@ -60,6 +66,8 @@ class Entrada {
     bool enviado_ = false;           // a position went up ...
     int x_ = 0, y_ = 0;              // ... this one
     unsigned abajo_ = 0;             // the buttons that went up as down (bit 0 left)
+    bool raton_relativo_ = false;
+    bool relativo_ = false;
 };
 
 }  // namespace plataforma::sdl

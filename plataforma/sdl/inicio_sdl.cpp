@@ -99,6 +99,7 @@ int arrancar(int argc, char** argv, int (*programa)()) {
             // A replay runs at its own speed on the recorded machine; a run
             // records itself.
             AnfitrionAlRitmo al_ritmo(anfitrion, velocidad);
+            if (pedidas.reproducir) anfitrion.sin_sujetar();
             if (!sesion)
                 sesion = Sesion::grabar(opciones, pedidas.grabar.value_or(std::filesystem::path{}),
                                         version_programa());

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "plataforma/causas.hpp"
+#include "plataforma/sdl/icono.hpp"
 #include "plataforma/sdl/png.hpp"
 
 namespace plataforma::sdl {
@@ -51,19 +52,47 @@ SDL_Rect rectangulo_imagen(int w, int h, const Escala& e) {
     return rectangulo_imagen(w, h);
 }
 
-SDL_Point tamano_inicial(const Ajustes& a, const SDL_Rect* util) {
-    if (a.escala.modo == Escala::Modo::veces)
-        return {a.escala.veces * Video::ancho, a.escala.veces * alto_vga};
-    if (a.ancho_ventana > 0 && a.alto_ventana > 0) return {a.ancho_ventana, a.alto_ventana};
-    if (!util || (util->w >= 2 * Video::ancho && util->h >= 2 * alto_vga))
-        return {2 * Video::ancho, 2 * alto_vga};
+SDL_Point tamano_inicial(const Ajustes& a, const SDL_Rect* util, std::string* aviso) {
+    // The largest 4:3 picture in w x h, no smaller than the window may be.
+    auto ajustada = [](int w, int h) {
+        const SDL_Rect r =
+            rectangulo_imagen(std::max(w, Video::ancho / 2), std::max(h, alto_vga / 2));
+        return SDL_Point{r.w, r.h};
+    };
+    auto avisar = [&](const std::string& que) {
+        if (aviso)
+            *aviso = que + " no cabe en el escritorio (" + std::to_string(util->w) + " x " +
+                     std::to_string(util->h) + " libres)";
+    };
+    const int cabe = util ? std::min(util->w / Video::ancho, util->h / alto_vga) : INT32_MAX;
+    if (a.escala.modo == Escala::Modo::veces) {
+        const int n = a.escala.veces;
+        if (n <= cabe) return {n * Video::ancho, n * alto_vga};
+        if (cabe >= 1) {
+            avisar("la escala " + std::to_string(n));
+            if (aviso) *aviso += "; se toma la escala " + std::to_string(cabe);
+            return {cabe * Video::ancho, cabe * alto_vga};
+        }
+        avisar("la escala " + std::to_string(n));
+        if (aviso) *aviso += "; se toma la mayor imagen 4:3 que cabe";
+        return ajustada(util->w, util->h);
+    }
+    if (a.ancho_ventana > 0 && a.alto_ventana > 0) {
+        if (!util || (a.ancho_ventana <= util->w && a.alto_ventana <= util->h))
+            return {a.ancho_ventana, a.alto_ventana};
+        const SDL_Point t{std::min(a.ancho_ventana, util->w), std::min(a.alto_ventana, util->h)};
+        avisar("la ventana de " + std::to_string(a.ancho_ventana) + "x" +
+               std::to_string(a.alto_ventana));
+        if (aviso) *aviso += "; se abre de " + std::to_string(t.x) + "x" + std::to_string(t.y);
+        return t;
+    }
+    if (cabe >= 2) return {2 * Video::ancho, 2 * alto_vga};
     const int w = util->w * 9 / 10, h = util->h * 9 / 10;
-    if (a.escala.modo == Escala::Modo::entera) {
+    if (a.escala.modo == Escala::Modo::entera && cabe >= 1) {
         const int k = std::max(1, std::min(w / Video::ancho, h / alto_vga));
         return {k * Video::ancho, k * alto_vga};
     }
-    const SDL_Rect r = rectangulo_imagen(std::max(w, Video::ancho / 2), std::max(h, alto_vga / 2));
-    return {r.w, r.h};
+    return ajustada(w, h);
 }
 
 Ventana::Ventana(std::string& error, const Ajustes& a) : escala_(a.escala) {
@@ -74,8 +103,9 @@ Ventana::Ventana(std::string& error, const Ajustes& a) : escala_(a.escala) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
     SDL_Rect util{};
-    const bool hay_util = SDL_GetDisplayUsableBounds(0, &util) == 0;
-    const SDL_Point t = tamano_inicial(a, hay_util ? &util : nullptr);
+    const bool hay_util = SDL_GetDisplayUsableBounds(0, &util) == 0 && util.w > 0 && util.h > 0;
+    std::string aviso;
+    SDL_Point t = tamano_inicial(a, hay_util ? &util : nullptr, &aviso);
     Uint32 banderas = SDL_WINDOW_RESIZABLE;
     if (a.pantalla_completa) banderas |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     ventana_ = SDL_CreateWindow("TIROMETRO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, t.x,
@@ -85,6 +115,14 @@ Ventana::Ventana(std::string& error, const Ajustes& a) : escala_(a.escala) {
         return;
     }
     SDL_SetWindowMinimumSize(ventana_, Video::ancho / 2, alto_vga / 2);
+    if (hay_util && !a.pantalla_completa) caber(a, util, t, aviso);
+    if (!aviso.empty()) std::fprintf(stderr, "quimpo: %s\n", aviso.c_str());
+    if (SDL_Surface* icono = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<std::uint32_t*>(icono_pixeles), icono_lado, icono_lado, 32, icono_lado * 4,
+            SDL_PIXELFORMAT_ARGB8888)) {
+        SDL_SetWindowIcon(ventana_, icono);
+        SDL_FreeSurface(icono);
+    }
     conexion_ = ConexionX11::de(ventana_);
     if (conexion_) x11_ = LienzoX11::abrir(ventana_, *conexion_);
     if (!x11_ && !SDL_GetWindowSurface(ventana_)) {
@@ -101,6 +139,51 @@ Ventana::Ventana(std::string& error, const Ajustes& a) : escala_(a.escala) {
         SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
         enviar(true, {});
     }
+}
+
+void Ventana::caber(const Ajustes& a, const SDL_Rect& util, SDL_Point& t, std::string& aviso) {
+    // The window's borders are the window manager's, known once it has taken
+    // the window in: looked for only when the window is near the desktop's
+    // size, for a moment.
+    constexpr int holgura = 80;
+    constexpr Uint64 espera_ms = 500;
+    if (t.x + holgura <= util.w && t.y + holgura <= util.h) return;
+    int arriba = 0, izquierda = 0, abajo = 0, derecha = 0;
+    const Uint64 hasta = SDL_GetTicks64() + espera_ms;
+    for (;;) {
+        SDL_PumpEvents();
+        if (SDL_GetWindowBordersSize(ventana_, &arriba, &izquierda, &abajo, &derecha) == 0 &&
+            (arriba | izquierda | abajo | derecha) != 0)
+            break;
+        if (SDL_GetTicks64() >= hasta) return;  // no borders (or none that SDL can tell)
+        SDL_Delay(5);
+    }
+    const SDL_Rect hueco{util.x + izquierda, util.y + arriba, util.w - izquierda - derecha,
+                         util.h - arriba - abajo};
+    if (hueco.w <= 0 || hueco.h <= 0) return;
+    std::string otro;
+    const SDL_Point nuevo = tamano_inicial(a, &hueco, &otro);
+    if (!otro.empty()) aviso = otro;
+    if (nuevo.x != t.x || nuevo.y != t.y) {
+        t = nuevo;
+        SDL_SetWindowSize(ventana_, t.x, t.y);
+    }
+    // Centred in the desktop with its borders, all of it on the screen. A
+    // window manager may take the place asked for as its frame's, not the
+    // window's: where the window went is looked at, and the difference made up.
+    const SDL_Point quiero{hueco.x + std::max(0, (hueco.w - t.x) / 2),
+                           hueco.y + std::max(0, (hueco.h - t.y) / 2)};
+    SDL_SetWindowPosition(ventana_, quiero.x, quiero.y);
+    SDL_Point hay{};
+    const Uint64 limite = SDL_GetTicks64() + espera_ms;
+    do {
+        SDL_Delay(5);
+        SDL_PumpEvents();
+        SDL_GetWindowPosition(ventana_, &hay.x, &hay.y);
+    } while ((hay.x != quiero.x || hay.y != quiero.y) && SDL_GetTicks64() < limite &&
+             !(hay.x == quiero.x + izquierda && hay.y == quiero.y + arriba));
+    if (hay.x != quiero.x || hay.y != quiero.y)
+        SDL_SetWindowPosition(ventana_, 2 * quiero.x - hay.x, 2 * quiero.y - hay.y);
 }
 
 Ventana::~Ventana() {

@@ -26,8 +26,12 @@ SDL_Rect rectangulo_imagen(int w, int h, const Escala& e);
 // The window's size at start: N times the screen for a scale of N; else the
 // size kept in the settings; else twice the screen when the desktop `util`
 // has room for it, or the largest whole multiple (entera) or 4:3 fit
-// (ajustada) in nine tenths of it.
-SDL_Point tamano_inicial(const Ajustes& a, const SDL_Rect* util);
+// (ajustada) in nine tenths of it. Never larger than `util` (the room the
+// window may take: the usable desktop less the window's borders): a scale
+// that does not fit gives the largest whole one that does (or the largest
+// 4:3 fit, when not even 1 does), a size kept too large is cut down to it;
+// then `aviso`, when given, gets a line saying so (else it is left as is).
+SDL_Point tamano_inicial(const Ajustes& a, const SDL_Rect* util, std::string* aviso = nullptr);
 
 class Ventana {
   public:
@@ -66,6 +70,9 @@ class Ventana {
     SDL_Rect imagen() const;
 
   private:
+    // The window, of size `t`, made to fit the usable desktop `util` with its
+    // borders once they are known; `t` and `aviso` as tamano_inicial leaves them.
+    void caber(const Ajustes& a, const SDL_Rect& util, SDL_Point& t, std::string& aviso);
     // A rectangle of the screen's pixels (x0, y0 inclusive; x1, y1 exclusive).
     struct Zona {
         int x0, y0, x1, y1;

@@ -54,11 +54,12 @@ fcntl.ioctl(s, SIOCSIFFLAGS, struct.pack("16sH14x", b"lo", flags | IFF_UP))
 PY
     fi
     # Xvfb takes a free display number itself and tells it (-displayfd). A
-    # test may ask for another colour depth (QUIMPO_PROFUNDIDAD) and give the
-    # server more options (QUIMPO_OPCIONES_XVFB, split at spaces).
+    # test may ask for another screen size (QUIMPO_PANTALLA, WxH) or colour
+    # depth (QUIMPO_PROFUNDIDAD) and give the server more options
+    # (QUIMPO_OPCIONES_XVFB, split at spaces).
     numero=$(mktemp)
     # shellcheck disable=SC2086
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 "1600x1200x${QUIMPO_PROFUNDIDAD:-24}" \
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 "${QUIMPO_PANTALLA:-1600x1200}x${QUIMPO_PROFUNDIDAD:-24}" \
         ${QUIMPO_OPCIONES_XVFB:-} 3>"$numero" 2>"$numero.log" &
     pid_xvfb=$!
     for _ in $(seq 400); do

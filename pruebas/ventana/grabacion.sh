@@ -134,17 +134,24 @@ rm -f "$JUEGO"/quimpo-*.png
 intacto "the replay in the window"
 paso "replay in a window: the same $fotos screenshots, pixel for pixel"
 
-# Escape ends a replay with status 0.
+# A replay takes no input: in its match the pointer is free (not kept in the
+# window, as in a match played). Escape ends it with status 0.
 (cd "$JUEGO" && exec "$BIN/quimpo" --reproducir ultima.qgr 2>"$CARPETA/stderr") &
 PID_JUEGO=$!
 VENTANA=$(timeout 20 xdotool search --sync --name '^TIROMETRO$' | head -1) || fallo "no replay window"
-sleep 1
+for _ in $(seq 100); do [ -n "$(pantalla canon_en_ventana "$VENTANA")" ] && break; sleep 0.2; done
+[ -n "$(pantalla canon_en_ventana "$VENTANA")" ] || fallo "the replay showed no match"
+sleep 0.3
+xdotool mousemove 3 3
+sleep 0.3
+[ "$(xdotool getmouselocation | cut -d' ' -f1-2)" = "x:3 y:3" ] ||
+    fallo "in a replay's match the pointer is kept: $(xdotool getmouselocation)"
 tecla Escape
 esperar_fin 10
 [ "$ESTADO" = 0 ] || fallo "Escape ended the replay with status $ESTADO"
 intacto "a replay ended by Escape"
 rm -f "$JUEGO"/quimpo-*.png  # the recorded run's first ones, taken again
-paso "Escape ends a replay with status 0"
+paso "a replay's match leaves the pointer free; Escape ends a replay with status 0"
 
 # ---- damaged recordings ------------------------------------------------------------------
 
