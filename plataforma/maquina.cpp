@@ -112,12 +112,16 @@ void Maquina::tomar_eventos() {
         // Recording, what the host posted is written down; replaying, it is
         // dropped (Escape ends the replay) and the recording's input is taken.
         tomados_.clear();
+        // Input that comes with a close request never reaches the program
+        // (it ends here): it is neither acted on nor recorded, so that the
+        // recording ends where the run did, a wait with nothing more.
+        const bool cierre = eventos.cierre_pedido();
         while (!eventos.vacia()) {
             const Evento e = eventos.sacar();
-            if (!cinta->reproduce())
-                tomados_.push_back(registro_de(e));
-            else if (e.tipo == Evento::Tipo::tecla &&
-                     e.exploracion == tecla_especial(Especial::escape).exploracion)
+            if (!cinta->reproduce()) {
+                if (!cierre) tomados_.push_back(registro_de(e));
+            } else if (e.tipo == Evento::Tipo::tecla &&
+                       e.exploracion == tecla_especial(Especial::escape).exploracion)
                 salir(0);
         }
         if (!cinta->reproduce()) {
@@ -134,18 +138,18 @@ void Maquina::tomar_eventos() {
             cinta->entrada(reloj.desde_inicio_ns(), escritos_);
         } else {
             // The player's own screenshots are taken too.
-            for (int i = 0; i < capturas; ++i) capturar_pantalla();
+            for (int i = 0; i < capturas; ++i) capturar_pantalla(true);
             cinta->entrada(reloj.desde_inicio_ns(), tomados_);
         }
         for (const auto& r : tomados_) {
             if (r.tipo == grabacion::Tipo::captura)
-                capturar_pantalla();
+                capturar_pantalla(!cinta->reproduce());
             else
                 actuar(evento_de(r));
         }
     } else {
         while (!eventos.vacia()) actuar(eventos.sacar());
-        for (int i = 0; i < capturas; ++i) capturar_pantalla();
+        for (int i = 0; i < capturas; ++i) capturar_pantalla(true);
     }
     if (eventos.cierre_pedido()) salir(0);
 }
@@ -278,7 +282,7 @@ void Maquina::tomar_cuadro(bool ultima) {
     cadencia.tomar(video, cursor(), puntero(), reloj.tiempo_ns(), ultima);
 }
 
-void Maquina::capturar_pantalla() {
+void Maquina::capturar_pantalla(bool propia) {
     // The screen as it stands, shown and taken (whatever the cadence kept).
     Cuadro c;
     c.alto = video.alto();
@@ -293,7 +297,7 @@ void Maquina::capturar_pantalla() {
     c.t_us = reloj.tiempo_us();
     anfitrion.presentar(c);
     cadencia.otro_cuadro();
-    anfitrion.capturar();
+    anfitrion.capturar(propia);
 }
 
 std::int64_t Maquina::proxima_imagen_us() const {
