@@ -5,7 +5,9 @@
 // game's data files where the recording was made, and says which is missing.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -217,3 +219,54 @@ TEST(Reproduccion, LosArchivosDelJuegoSeBuscanYElQueFaltaSeNombra) {
 }
 
 }  // namespace
+
+namespace senal {
+
+// A program that is sent SIGTERM as it starts, then runs on and on.
+int terminado() {
+    std::raise(SIGTERM);
+    auto& m = plataforma::maquina();
+    for (;;) {
+        m.sincronizar();
+        m.dormir_hasta(m.anfitrion.ahora_us() + 10'000);
+    }
+}
+
+// SIGTERM and SIGINT end a headless replay as a close request: the replay
+// says so, and its private folder goes with it.
+TEST(Reproduccion, UnaSenalTerminaLaReproduccionSinVentanaYBorraSuCarpeta) {
+    // A recording that has more to come, long after: the replay would run on.
+    Bytes b;
+    {
+        g::Escritor e({.version_programa = "prueba"}, [&](std::span<const std::uint8_t> x) {
+            b.insert(b.end(), x.begin(), x.end());
+            return true;
+        });
+        e.poner({.tipo = g::Tipo::suma, .t_us = 100'000'000});
+        e.vaciar();
+    }
+    const auto archivo = escribir(b, "reproduccion-senal");
+    const auto tmp = banco::carpeta_temporal("reproduccion-senal-tmp");
+    const char* antes = std::getenv("TMPDIR");
+    const std::string guardado = antes ? antes : "";
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    char* texto = nullptr;
+    std::size_t largo = 0;
+    std::FILE* salida = open_memstream(&texto, &largo);
+    std::FILE* errores = std::tmpfile();
+    const int estado = plataforma::reproducir_sin_ventana(archivo, {}, terminado, salida, errores);
+    std::fclose(salida);
+    const std::string dicho(texto, largo);
+    std::free(texto);
+    std::fclose(errores);
+    if (antes)
+        ::setenv("TMPDIR", guardado.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_EQ(estado, 0);
+    EXPECT_NE(dicho.find("interrumpida por una señal"), std::string::npos) << dicho;
+    EXPECT_NE(dicho.find("\nestado de salida 0\n"), std::string::npos) << dicho;
+    EXPECT_TRUE(fs::is_empty(tmp)) << "the replay's private folder is left in " << tmp;
+}
+
+}  // namespace senal

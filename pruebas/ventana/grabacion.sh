@@ -182,6 +182,22 @@ intacto "a replay ended by Escape"
 rm -f "$JUEGO"/quimpo-*.png
 paso "Escape ends a replay with status 0; the player's F12 in it is the player's one picture"
 
+# SIGTERM and Ctrl+C end a replay as a close does, and its private folder
+# goes with it, in a window or not.
+mkdir "$CARPETA/tmp"
+for senal in TERM INT; do
+    (cd "$JUEGO" && exec env TMPDIR="$CARPETA/tmp" "$BIN/quimpo" --reproducir ultima.qgr 2>"$CARPETA/stderr") &
+    PID_JUEGO=$!
+    VENTANA=$(timeout 20 xdotool search --sync --name '^TIROMETRO$' | head -1) || fallo "no replay window"
+    sleep 0.5
+    kill -"$senal" "$PID_JUEGO"
+    esperar_fin 10
+    [ "$ESTADO" = 0 ] || fallo "SIG$senal ended the replay with status $ESTADO"
+    [ -z "$(ls -A "$CARPETA/tmp")" ] || fallo "SIG$senal left $(ls "$CARPETA/tmp") behind"
+done
+intacto "a replay ended by a signal"
+paso "SIGTERM and SIGINT end a replay in a window; its private folder is gone"
+
 # ---- damaged recordings ------------------------------------------------------------------
 
 g="$CARPETA/grabada.qgr"
