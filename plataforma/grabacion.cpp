@@ -8,7 +8,6 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "plataforma/disco.hpp"
@@ -363,15 +362,16 @@ std::optional<Grabacion> leer(const std::filesystem::path& archivo, std::string&
         const int e = errno;
         error = e == EISDIR   ? archivo.string() + " es una carpeta, no una grabación"
                 : e == EINVAL ? archivo.string() + " no es un archivo normal, no es una grabación"
-                : e == ENOENT
-                    ? "no existe " + archivo.string()
-                    : "no se puede abrir " + archivo.string() + " (" + std::strerror(e) + ")";
+                : e == ENOENT ? "no existe " + archivo.string()
+                : e == EACCES ? "no se puede abrir " + archivo.string() + " (sin permiso)"
+                              : "no se puede abrir " + archivo.string() + " (error " +
+                                    std::to_string(e) + ")";
         return std::nullopt;
     }
-    const std::unique_ptr<int, void (*)(int*)> cerrar(new int(fd), [](int* f) {
-        ::close(*f);
-        delete f;
-    });
+    const struct Cerrar {
+        int fd;
+        ~Cerrar() { ::close(fd); }
+    } cerrar{fd};
     // More than any valid recording could need is refused before it is read.
     struct stat st;
     if (::fstat(fd, &st) == 0 && std::uintmax_t(st.st_size) > (std::uintmax_t(1) << 32)) {
@@ -384,7 +384,8 @@ std::optional<Grabacion> leer(const std::filesystem::path& archivo, std::string&
         const ssize_t n = ::read(fd, bloque.data(), bloque.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            error = "no se puede leer " + archivo.string() + " (" + std::strerror(errno) + ")";
+            error =
+                "no se puede leer " + archivo.string() + " (error " + std::to_string(errno) + ")";
             return std::nullopt;
         }
         if (n == 0) break;
