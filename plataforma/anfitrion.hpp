@@ -38,9 +38,10 @@ class Anfitrion {
     virtual void presentar(const Cuadro&) {}
 
     // A screenshot of the frame just shown: the machine asks for one at the
-    // sync point after the host's screenshot key (and a replay where its
-    // recording did).
-    virtual void capturar() {}
+    // sync point after the host's screenshot key (`propia`: the player's own,
+    // kept where the player's pictures go), and a replay where its recording
+    // did (not the player's: the recorded run's picture, taken again).
+    virtual void capturar(bool /*propia*/) {}
 
     // The PC speaker changed at machine time `t_us`: it now sounds `hz` (0 =
     // silent).

@@ -24,11 +24,11 @@ void en_bytes(std::array<std::uint8_t, 16>& b, std::size_t desde, std::uint64_t 
 }  // namespace
 
 std::string Desacuerdo::texto() const {
-    const char* que = clase == Clase::pantalla ? "the screen differs from the recording"
-                      : clase == Clase::sonido ? "the sound differs from the recording"
-                                               : "the run takes another path than the recording";
+    const char* que = clase == Clase::pantalla ? "la pantalla difiere de la grabación"
+                      : clase == Clase::sonido ? "el sonido difiere del de la grabación"
+                                               : "la partida sigue otro camino que la grabación";
     char linea[128];
-    std::snprintf(linea, sizeof linea, "at machine time %lld.%06lld s %s",
+    std::snprintf(linea, sizeof linea, "en el tiempo de máquina %lld.%06lld s %s",
                   static_cast<long long>(t_us / 1'000'000),
                   static_cast<long long>(t_us % 1'000'000), que);
     return linea;
@@ -76,8 +76,15 @@ void Cinta::entrada(std::int64_t t_ns, std::vector<Registro>& eventos) {
     if (r != nullptr && (r->t_us < t_us || (r->t_us == t_us && es_evento(r->tipo) && r->vez < v)))
         discrepa(t_us, Desacuerdo::Clase::curso);  // a point of the recorded run was passed by
     // A wait that gets nothing more, with more to come in the recording, would
-    // wait for ever: the run is not where the recording is.
-    if (espera_ && eventos.empty() && r != nullptr) discrepa(t_us, Desacuerdo::Clase::curso);
+    // wait for ever: the run is not where the recording is. With nothing more
+    // to come, the recorded run ended here (closed at the wait, or its
+    // recording cut): so does the replay.
+    if (espera_ && eventos.empty()) {
+        if (r != nullptr)
+            discrepa(t_us, Desacuerdo::Clase::curso);
+        else
+            fin_en_espera_ = true;
+    }
 }
 
 std::int64_t Cinta::salto(std::int64_t t_ns, std::int64_t anfitrion_ns) {
@@ -171,7 +178,7 @@ void Cinta::suma(std::int64_t t_ns, std::uint32_t pantalla) {
 
 bool Cinta::acabada(std::int64_t t_ns) const {
     if (!reproduce_ || siguiente() != nullptr) return false;
-    return !g_.estado || t_ns / 1000 >= g_.fin_us;
+    return !g_.estado || fin_en_espera_ || t_ns / 1000 >= g_.fin_us;
 }
 
 void Cinta::vaciar() {

@@ -36,7 +36,8 @@ struct Desacuerdo {
     };
     std::int64_t t_us;
     Clase clase;
-    // "at machine time 12.345678 s the screen differs from the recording".
+    // "en el tiempo de máquina 12.345678 s la pantalla difiere de la grabación"
+    // (at machine time 12.345678 s the screen differs from the recording).
     std::string texto() const;
 };
 
@@ -76,8 +77,9 @@ class Cinta {
 
     // Replaying: the first difference found, if any (the replay should end).
     const std::optional<Desacuerdo>& desacuerdo() const { return desacuerdo_; }
-    // Replaying: the recording has nothing more and its run ended by `t_ns`
-    // (or it was interrupted and ends here): the replay ends with estado_final().
+    // Replaying: the recording has nothing more and its run ended by `t_ns`,
+    // or at the wait the machine is in (a run closed at a prompt), or it was
+    // interrupted and ends here: the replay ends with estado_final().
     bool acabada(std::int64_t t_ns) const;
     // The recorded run's exit status; 0 for an interrupted recording.
     int estado_final() const { return g_.estado.value_or(0); }
@@ -114,6 +116,7 @@ class Cinta {
     std::int64_t ultima_suma_ns_ = 0;
     std::uint32_t sonido_ = 0;  // the speaker's changes since the last checksum
     std::optional<Desacuerdo> desacuerdo_;
+    bool fin_en_espera_ = false;  // a wait got nothing, and nothing more is recorded
 };
 
 // The checksum of a screen: its pixels (palette indices) and the colours they

@@ -58,6 +58,8 @@ bool regular(const std::filesystem::path& ruta) {
     return true;
 }
 
+}  // namespace
+
 // Opens an existing regular file without ever blocking (a pipe or a device
 // that slipped in after the look is refused by the second look, on the
 // descriptor itself).
@@ -79,6 +81,8 @@ int abrir_regular(const std::filesystem::path& ruta, int banderas) {
     ::fcntl(d.fd, F_SETFL, ::fcntl(d.fd, F_GETFL) & ~O_NONBLOCK);
     return d.soltar();
 }
+
+namespace {
 
 // Puts the new file `nuevo` in place at `destino`. Exclusive: only when no
 // file has that name (a hard link fails if it has). A file system with no hard

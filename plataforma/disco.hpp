@@ -34,6 +34,11 @@ struct FallosDisco {
 // DOS-style wildcard match ('*' any run, '?' one character), without regard to case.
 bool coincide_patron(std::string_view nombre, std::string_view patron);
 
+// Opens an existing regular file with open(2)'s `banderas`, never blocking on
+// a pipe or a device: -1 (errno EISDIR for a folder, EINVAL for anything not a
+// regular file) when it is none. The descriptor is the caller's to close.
+int abrir_regular(const std::filesystem::path& ruta, int banderas);
+
 class Disco {
   public:
     explicit Disco(std::filesystem::path carpeta = ".");

@@ -1,11 +1,16 @@
 #include "plataforma/grabacion.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
+
+#include "plataforma/disco.hpp"
 
 namespace plataforma {
 
@@ -151,19 +156,20 @@ bool leer_cabecera(std::span<const std::uint8_t> carga, Cabecera& c, std::string
     Lector l(carga);
     unsigned n, velocidad, banderas, botones, hay_tabla;
     std::span<const std::uint8_t> texto;
-    if (!l.u8(n) || !l.bytes(n, texto)) return error = "the header is cut short", false;
+    if (!l.u8(n) || !l.bytes(n, texto)) return error = "la cabecera está cortada", false;
     if (n == 0 || n > version_programa_max)
-        return error = "the program's version has a bad length", false;
+        return error = "la versión del programa tiene un largo erróneo", false;
     for (std::uint8_t b : texto)
-        if (b < 0x20 || b > 0x7E) return error = "the program's version is not plain text", false;
+        if (b < 0x20 || b > 0x7E) return error = "la versión del programa no es texto llano", false;
     c.version_programa.assign(texto.begin(), texto.end());
     if (!l.u16(velocidad) || !l.u8(banderas) || !l.u8(botones) || !l.u8(hay_tabla))
-        return error = "the header is cut short", false;
+        return error = "la cabecera está cortada", false;
     if (velocidad > unsigned(velocidad_max))
-        return error = "the speed setting is out of range", false;
-    if (banderas > 3) return error = "the header has unknown flags", false;
-    if (botones > 3) return error = "the pointer's button count is out of range", false;
-    if (hay_tabla > 1) return error = "the champions table flag is neither 0 nor 1", false;
+        return error = "la velocidad está fuera de rango", false;
+    if (banderas > 3) return error = "la cabecera tiene indicadores desconocidos", false;
+    if (botones > 3) return error = "el número de botones del puntero está fuera de rango", false;
+    if (hay_tabla > 1)
+        return error = "el indicador de la tabla de campeones no es ni 0 ni 1", false;
     c.velocidad = int(velocidad);
     c.raton = banderas & 1;
     c.raton_nuevo = banderas & 2;
@@ -172,12 +178,12 @@ bool leer_cabecera(std::span<const std::uint8_t> carga, Cabecera& c, std::string
     if (hay_tabla) {
         std::uint32_t largo;
         std::span<const std::uint8_t> tabla;
-        if (!l.u32(largo)) return error = "the header is cut short", false;
-        if (largo > tabla_max) return error = "the champions table is too long", false;
-        if (!l.bytes(largo, tabla)) return error = "the champions table is cut short", false;
+        if (!l.u32(largo)) return error = "la cabecera está cortada", false;
+        if (largo > tabla_max) return error = "la tabla de campeones es demasiado larga", false;
+        if (!l.bytes(largo, tabla)) return error = "la tabla de campeones está cortada", false;
         c.tabla.emplace(tabla.begin(), tabla.end());
     }
-    if (!l.fin()) return error = "the header has bytes after its fields", false;
+    if (!l.fin()) return error = "la cabecera tiene bytes tras sus campos", false;
     return true;
 }
 
@@ -194,7 +200,8 @@ bool leer_datos(std::span<const std::uint8_t> carga, Grabacion& g, Estado& e, st
     Lector l(carga);
     int vez = 0;
     auto corto = [&] {
-        error = l.malformado() ? "a record has a malformed number" : "a record is cut short";
+        error =
+            l.malformado() ? "un registro tiene un número mal formado" : "un registro está cortado";
         return false;
     };
     while (!l.fin()) {
@@ -205,8 +212,8 @@ bool leer_datos(std::span<const std::uint8_t> carga, Grabacion& g, Estado& e, st
             std::uint64_t n;
             if (!l.varint(n)) return corto();
             if (vez != 0 || n == 0 || n > 1'000'000)
-                return error = "a bad point number of a record", false;
-            if (l.fin()) return error = "a point number ends a chunk", false;
+                return error = "un registro tiene un número de punto erróneo", false;
+            if (l.fin()) return error = "un número de punto acaba un trozo", false;
             vez = int(n);
             continue;
         }
@@ -216,10 +223,10 @@ bool leer_datos(std::span<const std::uint8_t> carga, Grabacion& g, Estado& e, st
         if (corto_puntero) tipo = unsigned(Tipo::puntero);
         if (tipo < unsigned(Tipo::tecla) ||
             (tipo > unsigned(Tipo::suma) && tipo != unsigned(Tipo::captura)))
-            return error = "a record of unknown type " + std::to_string(tipo), false;
+            return error = "un registro de tipo desconocido " + std::to_string(tipo), false;
         if (!l.varint(delta)) return corto();
         if (delta > std::uint64_t(tiempo_max_us - t_us))
-            return error = "a record's machine time is out of range", false;
+            return error = "el tiempo de máquina de un registro está fuera de rango", false;
         Registro r;
         r.tipo = Tipo(tipo);
         r.t_us = t_us += std::int64_t(delta);
@@ -230,7 +237,8 @@ bool leer_datos(std::span<const std::uint8_t> carga, Grabacion& g, Estado& e, st
                 unsigned exploracion;
                 std::uint64_t caracter;
                 if (!l.u8(exploracion) || !l.varint(caracter)) return corto();
-                if (caracter > 0x10FFFF) return error = "a key's character is not Unicode", false;
+                if (caracter > 0x10FFFF)
+                    return error = "el carácter de una tecla no es Unicode", false;
                 r.exploracion = std::uint8_t(exploracion);
                 r.caracter = char32_t(caracter);
                 break;
@@ -245,7 +253,7 @@ bool leer_datos(std::span<const std::uint8_t> carga, Grabacion& g, Estado& e, st
                     x = e.x + dezigzag(dx), y = e.y + dezigzag(dy);
                 }
                 if (x < 0 || x >= ancho_max || y < 0 || y >= alto_max)
-                    return error = "a pointer position is off the screen", false;
+                    return error = "una posición del puntero está fuera de la pantalla", false;
                 r.x = e.x = int(x), r.y = e.y = int(y);
                 break;
             }
@@ -253,7 +261,7 @@ bool leer_datos(std::span<const std::uint8_t> carga, Grabacion& g, Estado& e, st
             case Tipo::boton_arriba: {
                 unsigned b;
                 if (!l.u8(b)) return corto();
-                if (b > 2) return error = "a button number is out of range", false;
+                if (b > 2) return error = "un número de botón está fuera de rango", false;
                 r.boton = int(b);
                 break;
             }
@@ -261,7 +269,7 @@ bool leer_datos(std::span<const std::uint8_t> carga, Grabacion& g, Estado& e, st
                 std::uint64_t ns;
                 if (!l.varint(ns)) return corto();
                 if (ns == 0 || ns > std::uint64_t(salto_max_ns))
-                    return error = "a jump of machine time is out of range", false;
+                    return error = "un salto del tiempo de máquina está fuera de rango", false;
                 r.salto_ns = std::int64_t(ns);
                 break;
             }
@@ -280,18 +288,18 @@ bool leer_datos(std::span<const std::uint8_t> carga, Grabacion& g, Estado& e, st
 
 std::optional<Grabacion> leer(std::span<const std::uint8_t> bytes, std::string& error) {
     if (bytes.size() < magia.size() || !std::equal(magia.begin(), magia.end(), bytes.begin())) {
-        error = "not a recording (it does not start as one)";
+        error = "no es una grabación (no empieza como una)";
         return std::nullopt;
     }
     Lector l(bytes.subspan(magia.size()));
     unsigned version;
     if (!l.u16(version)) {
-        error = "the recording is cut short in its start";
+        error = "la grabación está cortada en su comienzo";
         return std::nullopt;
     }
     if (version != version_formato) {
-        error = "a recording of format version " + std::to_string(version) +
-                ", this program reads version " + std::to_string(version_formato);
+        error = "una grabación del formato versión " + std::to_string(version) +
+                "; este programa lee la versión " + std::to_string(version_formato);
         return std::nullopt;
     }
     Grabacion g;
@@ -300,25 +308,24 @@ std::optional<Grabacion> leer(std::span<const std::uint8_t> bytes, std::string& 
     std::int64_t& t_us = hasta.t_us;
     std::size_t posicion = inicio;
     auto falla = [&](const std::string& que) {
-        error = que + " (at byte " + std::to_string(posicion) + ")";
+        error = que + " (en el byte " + std::to_string(posicion) + ")";
         return std::nullopt;
     };
     while (!l.fin()) {
-        if (g.estado) return falla("bytes after the end of the recording");
+        if (g.estado) return falla("bytes tras el final de la grabación");
         unsigned tipo;
         std::uint32_t largo, crc;
         std::span<const std::uint8_t> carga;
-        if (!l.u8(tipo) || !l.u32(largo)) return falla("the recording is cut short in a chunk");
-        if (largo > trozo_max) return falla("a chunk's length is too large");
+        if (!l.u8(tipo) || !l.u32(largo)) return falla("la grabación está cortada en un trozo");
+        if (largo > trozo_max) return falla("el largo de un trozo es demasiado grande");
         if (!l.bytes(largo, carga) || !l.u32(crc))
-            return falla("the recording is cut short in a chunk");
+            return falla("la grabación está cortada en un trozo");
         std::uint32_t calculado = crc32(bytes.subspan(posicion, 5));
         calculado = crc32(carga, calculado);
-        if (calculado != crc) return falla("a chunk is corrupt (its CRC does not match)");
+        if (calculado != crc) return falla("un trozo está dañado (su CRC no coincide)");
         std::string porque;
         if (!cabecera) {
-            if (tipo != trozo_cabecera)
-                return falla("the recording does not start with its header");
+            if (tipo != trozo_cabecera) return falla("la grabación no empieza por su cabecera");
             if (!leer_cabecera(carga, g.cabecera, porque)) return falla(porque);
             cabecera = true;
         } else if (tipo == trozo_datos) {
@@ -328,20 +335,20 @@ std::optional<Grabacion> leer(std::span<const std::uint8_t> bytes, std::string& 
             std::uint32_t estado;
             std::uint64_t delta;
             if (!f.u32(estado) || !f.varint(delta) || !f.fin())
-                return falla("the end of the recording is malformed");
+                return falla("el final de la grabación está mal formado");
             if (delta > std::uint64_t(tiempo_max_us - t_us))
-                return falla("the end's machine time is out of range");
+                return falla("el tiempo de máquina del final está fuera de rango");
             g.estado = int(std::int32_t(estado));
             g.fin_us = t_us + std::int64_t(delta);
         } else if (tipo == trozo_cabecera) {
-            return falla("a second header");
+            return falla("una segunda cabecera");
         } else {
-            return falla("a chunk of unknown type " + std::to_string(tipo));
+            return falla("un trozo de tipo desconocido " + std::to_string(tipo));
         }
         posicion += 5 + largo + 4;
     }
     if (!cabecera) {
-        error = "the recording has no header";
+        error = "la grabación no tiene cabecera";
         return std::nullopt;
     }
     if (!g.estado) g.fin_us = t_us;
@@ -349,23 +356,41 @@ std::optional<Grabacion> leer(std::span<const std::uint8_t> bytes, std::string& 
 }
 
 std::optional<Grabacion> leer(const std::filesystem::path& archivo, std::string& error) {
-    std::ifstream f(archivo, std::ios::binary);
-    if (!f) {
-        error = "cannot open " + archivo.string();
+    // Only a regular file is a recording: a folder, a pipe or a device is
+    // refused at once (never waited on, never read without end).
+    const int fd = abrir_regular(archivo, O_RDONLY);
+    if (fd < 0) {
+        const int e = errno;
+        error = e == EISDIR   ? archivo.string() + " es una carpeta, no una grabación"
+                : e == EINVAL ? archivo.string() + " no es un archivo normal, no es una grabación"
+                : e == ENOENT ? "no existe " + archivo.string()
+                : e == EACCES ? "no se puede abrir " + archivo.string() + " (sin permiso)"
+                              : "no se puede abrir " + archivo.string() + " (error " +
+                                    std::to_string(e) + ")";
         return std::nullopt;
     }
+    const struct Cerrar {
+        int fd;
+        ~Cerrar() { ::close(fd); }
+    } cerrar{fd};
     // More than any valid recording could need is refused before it is read.
-    std::error_code ec;
-    const auto tam = std::filesystem::file_size(archivo, ec);
-    if (!ec && tam > (std::uintmax_t(1) << 32)) {
-        error = archivo.string() + " is too large to be a recording";
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && std::uintmax_t(st.st_size) > (std::uintmax_t(1) << 32)) {
+        error = archivo.string() + " es demasiado grande para ser una grabación";
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)),
-                                    std::istreambuf_iterator<char>());
-    if (f.bad()) {
-        error = "cannot read " + archivo.string();
-        return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    std::array<std::uint8_t, 65536> bloque;
+    for (;;) {
+        const ssize_t n = ::read(fd, bloque.data(), bloque.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error =
+                "no se puede leer " + archivo.string() + " (error " + std::to_string(errno) + ")";
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.insert(bytes.end(), bloque.begin(), bloque.begin() + n);
     }
     auto g = leer(bytes, error);
     if (!g) error = archivo.string() + ": " + error;
@@ -402,7 +427,7 @@ std::optional<Escritor> Escritor::a_archivo(const std::filesystem::path& archivo
         if (p != nullptr) std::fclose(p);
     });
     if (!f) {
-        error = "cannot write " + archivo.string();
+        error = "no se puede escribir " + archivo.string();
         return std::nullopt;
     }
     return Escritor(c, [f](std::span<const std::uint8_t> b) {

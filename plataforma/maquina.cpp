@@ -115,10 +115,15 @@ void Maquina::tomar_eventos() {
         // Recording, what the host posted is written down; replaying, it is
         // dropped (Escape ends the replay) and the recording's input is taken.
         tomados_.clear();
+        // Input that comes with a close request never reaches the program
+        // (it ends here): it is neither acted on nor recorded, so that the
+        // recording ends where the run did, a wait with nothing more.
+        const bool cierre = eventos.cierre_pedido();
         const std::pair<int, int> antes{raton.x_anfitrion(), raton.y_anfitrion()};
         while (!eventos.vacia()) {
             const Evento e = eventos.sacar();
             if (!cinta->reproduce()) {
+                if (cierre) continue;
                 // Each event acts as it is taken: a relative move's place
                 // comes from where the moves before it left the driver.
                 tomados_.push_back(registro_de(absoluto(e)));
@@ -140,21 +145,21 @@ void Maquina::tomar_eventos() {
                 escritos_.clear();
             }
             cinta->entrada(reloj.desde_inicio_ns(), escritos_);
-            for (int i = 0; i < capturas; ++i) capturar_pantalla();
+            for (int i = 0; i < capturas; ++i) capturar_pantalla(true);
         } else {
             // The player's own screenshots are taken too.
-            for (int i = 0; i < capturas; ++i) capturar_pantalla();
+            for (int i = 0; i < capturas; ++i) capturar_pantalla(true);
             cinta->entrada(reloj.desde_inicio_ns(), tomados_);
             for (const auto& r : tomados_) {
                 if (r.tipo == grabacion::Tipo::captura)
-                    capturar_pantalla();
+                    capturar_pantalla(false);
                 else
                     actuar(evento_de(r));
             }
         }
     } else {
         while (!eventos.vacia()) actuar(absoluto(eventos.sacar()));
-        for (int i = 0; i < capturas; ++i) capturar_pantalla();
+        for (int i = 0; i < capturas; ++i) capturar_pantalla(true);
     }
     if (eventos.cierre_pedido()) salir(0);
 }
@@ -298,7 +303,7 @@ void Maquina::tomar_cuadro(bool ultima) {
     cadencia.tomar(video, cursor(), puntero(), reloj.tiempo_ns(), ultima);
 }
 
-void Maquina::capturar_pantalla() {
+void Maquina::capturar_pantalla(bool propia) {
     // The screen as it stands, shown and taken (whatever the cadence kept).
     Cuadro c;
     c.alto = video.alto();
@@ -313,7 +318,7 @@ void Maquina::capturar_pantalla() {
     c.t_us = reloj.tiempo_us();
     anfitrion.presentar(c);
     cadencia.otro_cuadro();
-    anfitrion.capturar();
+    anfitrion.capturar(propia);
 }
 
 std::int64_t Maquina::proxima_imagen_us() const {

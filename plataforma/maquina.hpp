@@ -119,8 +119,9 @@ class Maquina {
     // Keeps the screen as the coming refresh's frame when due (`ultima`: no
     // other sync point comes before it).
     void tomar_cuadro(bool ultima);
-    // A screenshot: the screen as it stands, shown and taken by the host.
-    void capturar_pantalla();
+    // A screenshot: the screen as it stands, shown and taken by the host
+    // (`propia`: asked for by the player now, not by the recording replayed).
+    void capturar_pantalla(bool propia);
     // When the screen wants the host again during a wait for input (a frame
     // due, the cursor's next blink), on the host's clock; INT64_MAX for never.
     std::int64_t proxima_imagen_us() const;

@@ -1,6 +1,11 @@
 #include "plataforma/sesion.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -8,6 +13,11 @@
 #include <vector>
 
 #include "plataforma/disco.hpp"
+
+// The installed data folder (the read-me and the fonts), for a replay.
+#ifndef QUIMPO_DATOS
+#define QUIMPO_DATOS ""
+#endif
 
 namespace plataforma {
 
@@ -35,7 +45,90 @@ std::optional<fs::path> carpeta_privada() {
     return fs::path(plantilla);
 }
 
+// The game's data files, as the game asks for them: the read-me, and the
+// fonts (any name).
+constexpr const char* datos_juego[] = {"leeme.doc", "*.fon"};
+
+bool es_dato(const std::string& nombre) {
+    for (const char* patron : datos_juego)
+        if (coincide_patron(nombre, patron)) return true;
+    return false;
+}
+
+// The data files of folder `c`, and which of datos_juego it has none of.
+struct Datos {
+    std::vector<fs::path> archivos;
+    std::vector<std::string> faltan;
+};
+Datos datos_de(const fs::path& c) {
+    Datos d;
+    std::vector<bool> hay(std::size(datos_juego), false);
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(c, ec)) {
+        const std::string nombre = e.path().filename().string();
+        std::error_code ec2;
+        if (!es_dato(nombre) || !e.is_regular_file(ec2)) continue;
+        d.archivos.push_back(fs::absolute(e.path(), ec2));
+        for (std::size_t i = 0; i < std::size(datos_juego); ++i)
+            if (coincide_patron(nombre, datos_juego[i])) hay[i] = true;
+    }
+    for (std::size_t i = 0; i < std::size(datos_juego); ++i)
+        if (!hay[i]) d.faltan.push_back(datos_juego[i]);
+    return d;
+}
+
+std::atomic<bool> senal{false};
+
+extern "C" void al_recibir_senal(int) {
+    senal.store(true);
+}
+
+// SIGINT and SIGTERM, for its scope, are a close request of the headless
+// replay (which then ends as any run closed, and removes its private folder).
+class SenalesCierre {
+  public:
+    SenalesCierre() {
+        senal.store(false);
+        struct sigaction sa {};
+        sa.sa_handler = al_recibir_senal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &sa, &int_);
+        sigaction(SIGTERM, &sa, &term_);
+    }
+    ~SenalesCierre() {
+        sigaction(SIGINT, &int_, nullptr);
+        sigaction(SIGTERM, &term_, nullptr);
+    }
+    SenalesCierre(const SenalesCierre&) = delete;
+    SenalesCierre& operator=(const SenalesCierre&) = delete;
+
+  private:
+    struct sigaction int_ {
+    }, term_{};
+};
+
 }  // namespace
+
+bool cierre_por_senal() {
+    return senal.load();
+}
+
+std::vector<fs::path> carpetas_de_datos(const fs::path& archivo) {
+    std::vector<fs::path> v;
+    auto poner = [&](fs::path c) {
+        std::error_code ec;
+        if (c.empty()) return;
+        c = fs::weakly_canonical(fs::absolute(c, ec), ec);
+        if (std::find(v.begin(), v.end(), c) == v.end()) v.push_back(c);
+    };
+    poner(archivo.has_parent_path() ? archivo.parent_path() : fs::path("."));
+    std::error_code ec;
+    const fs::path programa = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) poner(programa.parent_path());
+    poner(QUIMPO_DATOS);
+    return v;
+}
 
 std::unique_ptr<Sesion> Sesion::grabar(const Opciones& o, fs::path archivo,
                                        std::string_view version) {
@@ -53,7 +146,8 @@ std::unique_ptr<Sesion> Sesion::grabar(const Opciones& o, fs::path archivo,
         c.tabla = disco.leer(archivo_campeones, grabacion::tabla_max);
         if (!c.tabla) {
             std::fprintf(stderr,
-                         "quimpo: cannot read %s whole to record it; this run is not recorded\n",
+                         "quimpo: no se puede leer %s entero para grabarlo; esta partida no se "
+                         "graba\n",
                          archivo_campeones);
             return nullptr;
         }
@@ -61,33 +155,39 @@ std::unique_ptr<Sesion> Sesion::grabar(const Opciones& o, fs::path archivo,
     std::string error;
     auto escritor = grabacion::Escritor::a_archivo(archivo, c, error);
     if (!escritor) {
-        std::fprintf(stderr, "quimpo: %s; this run is not recorded\n", error.c_str());
+        std::fprintf(stderr, "quimpo: %s; esta partida no se graba\n", error.c_str());
         return nullptr;
     }
     return std::unique_ptr<Sesion>(new Sesion(Cinta(std::move(*escritor))));
 }
 
-std::unique_ptr<Sesion> Sesion::reproducir(const fs::path& archivo, const fs::path& carpeta,
-                                           std::string& error) {
+std::unique_ptr<Sesion> Sesion::reproducir(const fs::path& archivo,
+                                           const std::vector<fs::path>& datos, std::string& error) {
     auto g = grabacion::leer(archivo, error);
     if (!g) return nullptr;
     auto privada = carpeta_privada();
     if (!privada) {
-        error = "cannot make a private folder for the replay";
+        error = "no se puede crear la carpeta propia de la reproducción";
         return nullptr;
     }
-    // The game's own files are read from the game folder (links to them); the
-    // table of champions is the recorded one, and stays in the private folder.
+    // The game's data files are read from the first folder that has them all
+    // (links to them), else from the first that has any; the table of
+    // champions is the recorded one, and stays in the private folder.
+    std::optional<Datos> elegidos;
+    for (const auto& c : datos) {
+        Datos d = datos_de(c);
+        if (d.faltan.empty()) {
+            elegidos = std::move(d);
+            break;
+        }
+        if (!elegidos || (elegidos->archivos.empty() && !d.archivos.empty()))
+            elegidos = std::move(d);
+    }
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(carpeta, ec)) {
-        const auto nombre = e.path().filename();
-        // Not the player's table under any case of its name (the disk would
-        // find it, and a file updated in place would be the player's).
-        if (coincide_patron(nombre.string(), archivo_campeones) || nombre.extension() == ".qgr")
-            continue;
-        std::error_code ec2;
-        if (e.is_regular_file(ec2))
-            fs::create_symlink(fs::absolute(e.path(), ec2), *privada / nombre, ec2);
+    std::vector<std::string> faltan(std::begin(datos_juego), std::end(datos_juego));
+    if (elegidos) {
+        faltan = elegidos->faltan;
+        for (const auto& a : elegidos->archivos) fs::create_symlink(a, *privada / a.filename(), ec);
     }
     if (g->cabecera.tabla) {
         std::ofstream f(*privada / archivo_campeones, std::ios::binary);
@@ -95,12 +195,14 @@ std::unique_ptr<Sesion> Sesion::reproducir(const fs::path& archivo, const fs::pa
                 std::streamsize(g->cabecera.tabla->size()));
         if (!f) {
             fs::remove_all(*privada, ec);
-            error = "cannot write the replay's private table of champions";
+            error = "no se puede escribir la tabla de campeones propia de la reproducción";
             return nullptr;
         }
     }
     std::unique_ptr<Sesion> s(new Sesion(Cinta(std::move(*g))));
     s->privada_ = *privada;
+    s->faltan_ = std::move(faltan);
+    s->buscadas_ = datos;
     return s;
 }
 
@@ -128,7 +230,18 @@ int Sesion::acabar(const Maquina& m, int estado, std::FILE* errores) {
         return estado;
     }
     if (const auto& d = cinta_.desacuerdo()) {
-        std::fprintf(errores, "quimpo: replay mismatch %s\n", d->texto().c_str());
+        if (!faltan_.empty()) {
+            // Not the recording's fault: the game lacked a file it reads.
+            std::string que, donde;
+            for (const auto& f : faltan_) que += (que.empty() ? "" : ", ") + f;
+            for (const auto& c : buscadas_) donde += (donde.empty() ? "" : ", ") + c.string();
+            std::fprintf(errores,
+                         "quimpo: la reproducción no puede seguir a la grabación: falta el "
+                         "archivo del juego %s (buscado en %s)\n",
+                         que.c_str(), donde.c_str());
+        } else {
+            std::fprintf(errores, "quimpo: la reproducción no coincide: %s\n", d->texto().c_str());
+        }
         return estado_desacuerdo;
     }
     return estado;
@@ -138,33 +251,35 @@ std::optional<std::vector<std::uint8_t>> Sesion::tabla() const {
     return leer_archivo(privada_ / archivo_campeones);
 }
 
-int reproducir_sin_ventana(const fs::path& archivo, const fs::path& carpeta, int (*programa)(),
-                           std::FILE* salida, std::FILE* errores) {
+int reproducir_sin_ventana(const fs::path& archivo, const std::vector<fs::path>& datos,
+                           int (*programa)(), std::FILE* salida, std::FILE* errores) {
+    SenalesCierre senales;
     std::string error;
-    auto sesion = Sesion::reproducir(archivo, carpeta, error);
+    auto sesion = Sesion::reproducir(archivo, datos, error);
     if (!sesion) {
         std::fprintf(errores, "quimpo: %s\n", error.c_str());
         return 2;
     }
     AnfitrionMudo mudo;
-    Opciones o;
-    o.carpeta = carpeta;
-    Maquina m(mudo, sesion->opciones(o));
+    Maquina m(mudo, sesion->opciones(Opciones{}));
     m.cinta = &sesion->cinta();
     int estado = ejecutar(m, programa);
     estado = sesion->acabar(m, estado, errores);
     for (std::size_t i = 0; i < m.puntuaciones.size(); ++i)
-        std::fprintf(salida, "match %zu: %d points\n", i + 1, m.puntuaciones[i]);
+        std::fprintf(salida, "partida %zu: %d puntos\n", i + 1, m.puntuaciones[i]);
     if (const auto t = sesion->tabla()) {
-        std::fprintf(salida, "champions table:");
+        std::fprintf(salida, "tabla de campeones:");
         for (std::uint8_t b : *t) std::fprintf(salida, " %02x", b);
         std::fprintf(salida, "\n");
     } else {
-        std::fprintf(salida, "champions table: none\n");
+        std::fprintf(salida, "tabla de campeones: ninguna\n");
     }
-    if (sesion->cinta().interrumpida())
-        std::fprintf(salida, "the recording was cut short: the replay ends where it ends\n");
-    std::fprintf(salida, "exit status %d\n", estado);
+    if (cierre_por_senal())
+        std::fprintf(salida,
+                     "reproducción interrumpida por una señal: acaba antes que la grabación\n");
+    else if (sesion->cinta().interrumpida())
+        std::fprintf(salida, "la grabación está cortada: la reproducción acaba donde acaba ella\n");
+    std::fprintf(salida, "estado de salida %d\n", estado);
     return estado;
 }
 

@@ -30,10 +30,11 @@ class Sesion {
     // (one line on stderr says so).
     static std::unique_ptr<Sesion> grabar(const Opciones& maquina, std::filesystem::path archivo,
                                           std::string_view version);
-    // A replay of `archivo`, whose game folder is `carpeta`. Nothing when the
-    // file is no good recording (`error` says why, one line).
+    // A replay of `archivo`, with the game's data files (the read-me, the
+    // fonts) from the first of `datos` that holds them. Nothing when the file
+    // is no good recording (`error` says why, one line).
     static std::unique_ptr<Sesion> reproducir(const std::filesystem::path& archivo,
-                                              const std::filesystem::path& carpeta,
+                                              const std::vector<std::filesystem::path>& datos,
                                               std::string& error);
     ~Sesion();
     Sesion(const Sesion&) = delete;
@@ -57,17 +58,33 @@ class Sesion {
 
     Cinta cinta_;
     std::filesystem::path privada_;  // a replay's own game folder, removed at the end
+    // A replay's data files that no folder held (when its run then parts from
+    // the recording, that is why), and where they were looked for.
+    std::vector<std::string> faltan_;
+    std::vector<std::filesystem::path> buscadas_;
 };
+
+// Where a replay of `archivo` finds the game's data files: the folder of the
+// recording (where it was made), the folder of the running program, and the
+// installed data folder.
+std::vector<std::filesystem::path> carpetas_de_datos(const std::filesystem::path& archivo);
+
+// A headless replay's close request: SIGINT or SIGTERM arrived while
+// reproducir_sin_ventana ran.
+bool cierre_por_senal();
 
 // A host for a replay with no window: a virtual clock that runs as fast as
 // the machine can, no input, nothing shown or played.
 class AnfitrionMudo final : public Anfitrion {
   public:
     std::int64_t ahora_us() override { return t_us_; }
-    void dormir_hasta(ColaEventos&, std::int64_t hasta_us) override {
+    void dormir_hasta(ColaEventos& cola, std::int64_t hasta_us) override {
         if (hasta_us > t_us_) t_us_ = hasta_us;
+        if (cierre_por_senal()) cola.pedir_cierre();
     }
-    void esperar_entrada(ColaEventos&, std::int64_t) override {}
+    void esperar_entrada(ColaEventos& cola, std::int64_t) override {
+        if (cierre_por_senal()) cola.pedir_cierre();
+    }
 
   private:
     std::int64_t t_us_ = 0;
@@ -75,10 +92,11 @@ class AnfitrionMudo final : public Anfitrion {
 
 // Runs a replay to its end as fast as it goes, with no window: prints each
 // match's final score, the table of champions it left (in hex) and the exit
-// status on `salida`, a difference or a bad file on `errores`. Returns the exit status (2 for a bad
-// file, 3 for a difference, else the recorded run's).
+// status on `salida`, one line each, a difference or a bad file on `errores`.
+// SIGINT and SIGTERM end it as a close request. Returns the exit status (2 for
+// a bad file, 3 for a difference, else the recorded run's).
 int reproducir_sin_ventana(const std::filesystem::path& archivo,
-                           const std::filesystem::path& carpeta, int (*programa)(),
+                           const std::vector<std::filesystem::path>& datos, int (*programa)(),
                            std::FILE* salida, std::FILE* errores);
 
 // A host whose clock runs at `ritmo` percent of another's (0: as fast as
@@ -90,7 +108,7 @@ class AnfitrionAlRitmo final : public Anfitrion {
     void dormir_hasta(ColaEventos& cola, std::int64_t hasta_us) override;
     void esperar_entrada(ColaEventos& cola, std::int64_t hasta_us) override;
     void presentar(const Cuadro& c) override { real_.presentar(c); }
-    void capturar() override { real_.capturar(); }
+    void capturar(bool propia) override { real_.capturar(propia); }
     void altavoz(std::int64_t t_us, double hz) override { real_.altavoz(al_real(t_us), hz); }
 
   private:

@@ -2,9 +2,12 @@
 // whole chunk is an interrupted recording, and every other damage is refused
 // with one reason.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -258,56 +261,58 @@ TEST(Grabacion, AWellFormedRecordingOfEveryFaultIsRefusedWithItsReason) {
         const char* razon;  // a part of the reason given
     };
     const Caso casos[] = {
-        {"nothing", {}, "not a recording"},
+        {"nothing", {}, "no es una grabación"},
         {"another file", Bytes{0x89, 'P', 'N', 'G', '\r', '\n'} + trozo('C', cabecera()),
-         "not a recording"},
-        {"a later format", inicio(2) + trozo('C', cabecera()), "version 2"},
-        {"an earlier format", inicio(0) + trozo('C', cabecera()), "version 0"},
-        {"a huge length", inicio() + trozo('C', cabecera(), 0xFFFFFFFF), "too large"},
-        {"a length past the end", inicio() + trozo('C', cabecera(), 1000), "cut short"},
-        {"no header", inicio(), "no header"},
+         "no es una grabación"},
+        {"a later format", inicio(2) + trozo('C', cabecera()), "versión 2"},
+        {"an earlier format", inicio(0) + trozo('C', cabecera()), "versión 0"},
+        {"a huge length", inicio() + trozo('C', cabecera(), 0xFFFFFFFF), "demasiado grande"},
+        {"a length past the end", inicio() + trozo('C', cabecera(), 1000), "cortad"},
+        {"no tiene cabecera", inicio(), "no tiene cabecera"},
         {"data before the header", inicio() + trozo('D', {}) + trozo('C', cabecera()),
-         "start with its header"},
-        {"two headers", valida + trozo('C', cabecera()), "second header"},
-        {"a chunk of unknown type", valida + trozo('X', {}), "unknown type"},
+         "empieza por su cabecera"},
+        {"two headers", valida + trozo('C', cabecera()), "segunda cabecera"},
+        {"a chunk of unknown type", valida + trozo('X', {}), "tipo desconocido"},
         {"bytes after the end", valida + trozo('F', {0, 0, 0, 0, 0}) + trozo('D', {}),
-         "after the end"},
-        {"a short end", valida + trozo('F', {0, 0, 0, 0}), "end"},
-        {"a long end", valida + trozo('F', {0, 0, 0, 0, 0, 0}), "end"},
-        {"an empty version", inicio() + trozo('C', Bytes{0, 100, 0, 1, 3, 0}), "version"},
-        {"a version not text", inicio() + trozo('C', Bytes{1, '\n', 100, 0, 1, 3, 0}), "text"},
-        {"a speed too high", inicio() + trozo('C', Bytes{1, 'q', 0x11, 0x27, 1, 3, 0}), "speed"},
+         "tras el final"},
+        {"a short end", valida + trozo('F', {0, 0, 0, 0}), "final"},
+        {"a long end", valida + trozo('F', {0, 0, 0, 0, 0, 0}), "final"},
+        {"an empty version", inicio() + trozo('C', Bytes{0, 100, 0, 1, 3, 0}), "versión"},
+        {"a version not text", inicio() + trozo('C', Bytes{1, '\n', 100, 0, 1, 3, 0}), "texto"},
+        {"a speed too high", inicio() + trozo('C', Bytes{1, 'q', 0x11, 0x27, 1, 3, 0}),
+         "velocidad"},
         {"a flag of a later version", inicio() + trozo('C', Bytes{1, 'q', 100, 0, 7, 3, 0}),
-         "flags"},
-        {"four buttons", inicio() + trozo('C', Bytes{1, 'q', 100, 0, 1, 4, 0}), "button"},
-        {"a table flag of 2", inicio() + trozo('C', cabecera({2})), "flag"},
-        {"a table too long", inicio() + trozo('C', cabecera({1, 1, 0, 1, 0})), "too long"},
-        {"a table cut short", inicio() + trozo('C', cabecera({1, 5, 0, 0, 0, 1, 2})), "cut short"},
-        {"bytes after the header", inicio() + trozo('C', cabecera({0, 0})), "after its fields"},
-        {"a record of unknown type", valida + trozo('D', {10, 0}), "unknown type"},
-        {"a record cut short", valida + trozo('D', {1, 0, 0x1C}), "cut short"},
+         "indicadores"},
+        {"four buttons", inicio() + trozo('C', Bytes{1, 'q', 100, 0, 1, 4, 0}), "bot"},
+        {"a table flag of 2", inicio() + trozo('C', cabecera({2})), "indicador"},
+        {"a table too long", inicio() + trozo('C', cabecera({1, 1, 0, 1, 0})), "demasiado larga"},
+        {"a table cut short", inicio() + trozo('C', cabecera({1, 5, 0, 0, 0, 1, 2})), "cortad"},
+        {"bytes after the header", inicio() + trozo('C', cabecera({0, 0})), "tras sus campos"},
+        {"a record of unknown type", valida + trozo('D', {10, 0}), "tipo desconocido"},
+        {"a record cut short", valida + trozo('D', {1, 0, 0x1C}), "cortad"},
         {"a varint too long",
          valida + trozo('D', {5, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01, 0}),
-         "malformed"},
-        {"a varint not shortest", valida + trozo('D', {1, 0x80, 0x00, 0x1C, 0}), "malformed"},
+         "mal formado"},
+        {"a varint not shortest", valida + trozo('D', {1, 0x80, 0x00, 0x1C, 0}), "mal formado"},
         {"a time past the limit",
-         valida + trozo('D', {1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x1C, 0}), "time"},
+         valida + trozo('D', {1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x1C, 0}),
+         "tiempo"},
         {"a character past Unicode", valida + trozo('D', {1, 0, 0x1C, 0x80, 0x80, 0x44}),
          "Unicode"},
-        {"a pointer left of the screen", valida + trozo('D', {2, 0, 1, 0}), "off the screen"},
+        {"a pointer left of the screen", valida + trozo('D', {2, 0, 1, 0}), "fuera de la pantalla"},
         {"a pointer past the right edge", valida + trozo('D', {2, 0, 0x80, 0x0A, 0}),
-         "off the screen"},
+         "fuera de la pantalla"},
         {"a pointer below the screen", valida + trozo('D', {2, 0, 0, 0xC0, 0x07}),
-         "off the screen"},
-        {"a short move off the screen", valida + trozo('D', {0x10, 0}), "off the screen"},
-        {"a short move cut short", valida + trozo('D', {0x97}), "cut short"},
-        {"button 3", valida + trozo('D', {3, 0, 3}), "button"},
-        {"a screenshot cut short", valida + trozo('D', {8}), "cut short"},
-        {"a record of type 0", valida + trozo('D', {0, 0}), "unknown type"},
-        {"a jump of nothing", valida + trozo('D', {5, 0, 0}), "jump"},
-        {"a point number ending a chunk", valida + trozo('D', {7, 1}), "ends a chunk"},
-        {"a point number of 0", valida + trozo('D', {7, 0, 1, 0, 0x1C, 0}), "point number"},
-        {"two point numbers", valida + trozo('D', {7, 1, 7, 1, 1, 0, 0x1C, 0}), "point number"},
+         "fuera de la pantalla"},
+        {"a short move off the screen", valida + trozo('D', {0x10, 0}), "fuera de la pantalla"},
+        {"a short move cut short", valida + trozo('D', {0x97}), "cortad"},
+        {"button 3", valida + trozo('D', {3, 0, 3}), "bot"},
+        {"a screenshot cut short", valida + trozo('D', {8}), "cortad"},
+        {"a record of type 0", valida + trozo('D', {0, 0}), "tipo desconocido"},
+        {"a jump of nothing", valida + trozo('D', {5, 0, 0}), "salto"},
+        {"a point number ending a chunk", valida + trozo('D', {7, 1}), "acaba un trozo"},
+        {"a point number of 0", valida + trozo('D', {7, 0, 1, 0, 0x1C, 0}), "número de punto"},
+        {"two point numbers", valida + trozo('D', {7, 1, 7, 1, 1, 0, 0x1C, 0}), "número de punto"},
     };
     for (const auto& c : casos) {
         std::string error;
@@ -316,6 +321,35 @@ TEST(Grabacion, AWellFormedRecordingOfEveryFaultIsRefusedWithItsReason) {
         EXPECT_NE(error.find(c.razon), std::string::npos) << c.que << ": " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << c.que << ": " << error;
     }
+}
+
+// Only a regular file is read as a recording: a folder, a FIFO nobody
+// writes to and a device are refused at once with one line, never waited on
+// or read without end.
+TEST(Grabacion, OnlyARegularFileIsARecording) {
+    const auto carpeta = std::filesystem::temp_directory_path() /
+                         ("quimpo-prueba-grabacion-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(carpeta);
+    std::filesystem::create_directories(carpeta / "carpeta.qgr");
+    ASSERT_EQ(::mkfifo((carpeta / "tubo.qgr").c_str(), 0600), 0);
+    const struct {
+        std::filesystem::path archivo;
+        const char* razon;
+    } casos[] = {
+        {carpeta / "carpeta.qgr", "es una carpeta"},
+        {carpeta / "tubo.qgr", "no es un archivo normal"},
+        {"/dev/zero", "no es un archivo normal"},
+        {"/dev/null", "no es un archivo normal"},
+        {carpeta / "ninguna.qgr", "no existe"},
+    };
+    for (const auto& c : casos) {
+        std::string error;
+        EXPECT_FALSE(g::leer(c.archivo, error)) << c.archivo;
+        EXPECT_NE(error.find(c.razon), std::string::npos) << c.archivo << ": " << error;
+        EXPECT_NE(error.find(c.archivo.string()), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+    std::filesystem::remove_all(carpeta);
 }
 
 TEST(Grabacion, TheCrcIsZlibs) {
@@ -536,9 +570,9 @@ TEST(Cinta, AReplayThatPartsFromItsRecordingSaysWhereAndHow) {
 
 TEST(Cinta, ADifferenceIsOneLineWithTheMachineTime) {
     EXPECT_EQ((Desacuerdo{12'345'678, Desacuerdo::Clase::pantalla}.texto()),
-              "at machine time 12.345678 s the screen differs from the recording");
+              "en el tiempo de máquina 12.345678 s la pantalla difiere de la grabación");
     EXPECT_EQ((Desacuerdo{5, Desacuerdo::Clase::sonido}.texto()),
-              "at machine time 0.000005 s the sound differs from the recording");
+              "en el tiempo de máquina 0.000005 s el sonido difiere del de la grabación");
 }
 
 }  // namespace cinta

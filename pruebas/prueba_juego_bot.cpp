@@ -182,7 +182,7 @@ TEST(Jugador, SuPartidaGrabadaSeReproduceIgual) {
     const std::string suya(242, 'A');
     std::ofstream(juego / "MARCADOR.DAT", std::ios::binary) << suya;
     const int estado =
-        plataforma::reproducir_sin_ventana(archivo, juego, una_partida, salida, errores);
+        plataforma::reproducir_sin_ventana(archivo, {juego}, una_partida, salida, errores);
     std::fclose(salida);
     const std::string dicho(texto, largo);
     std::free(texto);
@@ -196,7 +196,7 @@ TEST(Jugador, SuPartidaGrabadaSeReproduceIgual) {
         std::string((std::istreambuf_iterator<char>(queda)), std::istreambuf_iterator<char>()),
         suya);
 
-    std::string hex = "champions table:";
+    std::string hex = "tabla de campeones:";
     for (unsigned char b : tabla) {
         char x[4];
         std::snprintf(x, sizeof x, " %02x", b);
@@ -207,8 +207,8 @@ TEST(Jugador, SuPartidaGrabadaSeReproduceIgual) {
     for (std::size_t t = 0; t < 10; ++t)
         pu = std::max(pu, std::uint8_t(tabla[t * 22]) | std::uint8_t(tabla[t * 22 + 1]) << 8);
     EXPECT_GE(pu, 210) << "the player never reached the second stage";
-    EXPECT_EQ(dicho, "match 1: " + std::to_string(pu) + " points\n" + hex + "\nexit status " +
-                         std::to_string(r.estado) + "\n");
+    EXPECT_EQ(dicho, "partida 1: " + std::to_string(pu) + " puntos\n" + hex +
+                         "\nestado de salida " + std::to_string(r.estado) + "\n");
 }
 
 }  // namespace

@@ -643,7 +643,7 @@ TEST(InstalaEnElBanco, UnaGrabacionSeReproduceConElDriverConElQueSeHizo) {
         leida_x = -1;
         std::FILE* salida = std::tmpfile();
         std::FILE* errores = std::tmpfile();
-        EXPECT_EQ(plataforma::reproducir_sin_ventana(carpeta / "r.qgr", carpeta, instala_y_marca,
+        EXPECT_EQ(plataforma::reproducir_sin_ventana(carpeta / "r.qgr", {carpeta}, instala_y_marca,
                                                      salida, errores),
                   0);
         std::rewind(errores);

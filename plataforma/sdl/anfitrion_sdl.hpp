@@ -49,7 +49,18 @@ class AnfitrionSdl final : public Anfitrion {
     void esperar_entrada(ColaEventos& cola, std::int64_t hasta_us) override;
     void presentar(const Cuadro& c) override;
     void altavoz(std::int64_t t_us, double hz) override;
-    void capturar() override { ventana_.captura(carpeta_); }
+    // The player's screenshots go into the player's folder; the ones a replay
+    // takes again where its recording did, into the folder given for them,
+    // or nowhere.
+    void capturar(bool propia) override {
+        if (propia)
+            ventana_.captura(carpeta_);
+        else if (!fotos_reproduccion_.empty())
+            ventana_.captura(fotos_reproduccion_);
+    }
+    void fotos_de_reproduccion(std::filesystem::path carpeta) {
+        fotos_reproduccion_ = std::move(carpeta);
+    }
 
   private:
     // Takes the window's pending events (at most every few ms unless `siempre`).
@@ -78,6 +89,8 @@ class AnfitrionSdl final : public Anfitrion {
     void sujetar();
 
     std::filesystem::path carpeta_;
+    std::filesystem::path
+        fotos_reproduccion_;  // empty: a replay's recorded screenshots are not kept
     Ventana ventana_;
     Entrada entrada_{ventana_};
     std::unique_ptr<AudioSdl> audio_;

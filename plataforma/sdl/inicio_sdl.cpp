@@ -33,15 +33,19 @@ int arrancar(int argc, char** argv, int (*programa)()) {
     const Analisis analisis = analizar_opciones(argc, argv);
     if (const auto estado = atender(analisis, stdout, stderr)) return *estado;
     const OpcionesPrograma& pedidas = analisis.opciones;
-    const Opciones por_defecto;
     if (pedidas.reproducir && pedidas.sin_ventana)
-        return reproducir_sin_ventana(*pedidas.reproducir, por_defecto.carpeta, programa, stdout,
-                                      stderr);
+        return reproducir_sin_ventana(*pedidas.reproducir, carpetas_de_datos(*pedidas.reproducir),
+                                      programa, stdout, stderr);
+    // Ctrl+C and SIGTERM are handled from here on (they close the window like
+    // its close button, and a replay's private folder goes with the normal
+    // end), not by SDL.
+    Senales senales;
     // A replay's file is read before anything opens: a bad one shows nothing.
     std::unique_ptr<Sesion> sesion;
     if (pedidas.reproducir) {
         std::string error;
-        sesion = Sesion::reproducir(*pedidas.reproducir, por_defecto.carpeta, error);
+        sesion =
+            Sesion::reproducir(*pedidas.reproducir, carpetas_de_datos(*pedidas.reproducir), error);
         if (!sesion) {
             std::fprintf(stderr, "quimpo: %s\n", error.c_str());
             return 2;
@@ -54,8 +58,6 @@ int arrancar(int argc, char** argv, int (*programa)()) {
     ajustes.efectivos = ajustes.archivo;
     aplicar(pedidas, ajustes.efectivos);
 
-    // Ctrl+C and SIGTERM are handled here (they close the window like its close
-    // button), not by SDL.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     auto hay = [](const char* variable) {
         const char* v = SDL_getenv(variable);
@@ -88,7 +90,6 @@ int arrancar(int argc, char** argv, int (*programa)()) {
     }
     int estado = 1;
     try {
-        Senales senales;
         std::string error;
         Opciones opciones;
         AnfitrionSdl anfitrion(error, opciones.carpeta, std::move(ajustes));
@@ -100,6 +101,10 @@ int arrancar(int argc, char** argv, int (*programa)()) {
             // records itself.
             AnfitrionAlRitmo al_ritmo(anfitrion, velocidad);
             if (pedidas.reproducir) anfitrion.sin_sujetar();
+            // A replay's recorded screenshots are not the player's: kept only
+            // in a folder asked for by name.
+            if (const char* fotos = SDL_getenv("QUIMPO_FOTOS_REPRODUCCION"); fotos && *fotos)
+                anfitrion.fotos_de_reproduccion(fotos);
             if (!sesion)
                 sesion = Sesion::grabar(opciones, pedidas.grabar.value_or(std::filesystem::path{}),
                                         version_programa());

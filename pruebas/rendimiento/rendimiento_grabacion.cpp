@@ -116,7 +116,7 @@ void BM_ReproducirSinVentana(benchmark::State& state) {
         std::string error;
         const auto juego = carpeta("quimpo-rendimiento-rep");
         fs::copy_file(fs::path(QUIMPO_FUENTE) / "datos" / "leeme.doc", juego / "leeme.doc");
-        auto sesion = plataforma::Sesion::reproducir(grabada, juego, error);
+        auto sesion = plataforma::Sesion::reproducir(grabada, {juego}, error);
         if (!sesion) {
             state.SkipWithError(error.c_str());
             return;

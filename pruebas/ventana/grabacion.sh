@@ -8,9 +8,13 @@
 #   the match's score, the table of champions the window run wrote, byte for
 #   byte, and status 0; the player's marcador.dat (now another) and ultima.qgr
 #   stay as they are, through every replay below;
+# - so it does from another folder (the data files from the recording's
+#   folder, or the program's); with neither, it names the missing file;
 # - replayed in a window at ten times the pace, it takes the same screenshots
-#   at the same points, each the window run's pixel for pixel;
-# - Escape ends a replay in the window with status 0;
+#   at the same points, each the window run's pixel for pixel, into the folder
+#   named for them, none into the player's folder;
+# - Escape ends a replay in the window with status 0; the player's own F12
+#   meanwhile is the one picture in the player's folder;
 # - damaged recordings end with status 2 and one line, show nothing and write
 #   nothing.
 set -euo pipefail
@@ -102,9 +106,9 @@ antes=$(date +%s%N)
     { cat "$CARPETA/salida" "$CARPETA/errores"; fallo "the headless replay ended with status $?"; }
 ms=$((($(date +%s%N) - antes) / 1000000))
 [ ! -s "$CARPETA/errores" ] || { cat "$CARPETA/errores"; fallo "the headless replay wrote on stderr"; }
-esperado="match 1: 15 points
-champions table: $(hexa "$CARPETA/marcador.ventana")
-exit status 0"
+esperado="partida 1: 15 puntos
+tabla de campeones: $(hexa "$CARPETA/marcador.ventana")
+estado de salida 0"
 [ "$(cat "$CARPETA/salida")" = "$esperado" ] || fallo "the headless replay printed
 $(cat "$CARPETA/salida")
 and should print
@@ -112,27 +116,54 @@ $esperado"
 intacto "the headless replay"
 paso "headless replay in $ms ms: every checksum matched, the table the window run wrote"
 
+# From any other folder the same: the game's data files come from where the
+# recording was made, or from the program's own folder; a copy of the program
+# with neither says which file is missing, not that the recording is wrong.
+(cd / && exec "$BIN/quimpo" --reproducir "$JUEGO/ultima.qgr" --sin-ventana >"$CARPETA/salida" 2>"$CARPETA/errores") ||
+    { cat "$CARPETA/salida" "$CARPETA/errores"; fallo "the headless replay from / ended with status $?"; }
+[ "$(cat "$CARPETA/salida")" = "$esperado" ] || fallo "the headless replay from / printed $(cat "$CARPETA/salida")"
+mkdir "$CARPETA/suelta" "$CARPETA/programa"
+cp "$CARPETA/grabada.qgr" "$CARPETA/suelta/partida.qgr"
+(cd "$CARPETA" && exec "$DATOS_JUEGO/quimpo" --reproducir suelta/partida.qgr --sin-ventana >"$CARPETA/salida" 2>"$CARPETA/errores") ||
+    { cat "$CARPETA/salida" "$CARPETA/errores"; fallo "a recording alone in a folder replayed with status $?"; }
+[ "$(cat "$CARPETA/salida")" = "$esperado" ] || fallo "a recording alone in a folder printed $(cat "$CARPETA/salida")"
+# (Unless the game is installed on this machine: then its data folder serves.)
+instalados=$(sed -n 's/^QUIMPO_DATOS:PATH=//p' "$CONSTRUCCION/CMakeCache.txt")
+if [ -n "$instalados" ] && [ ! -e "$instalados/leeme.doc" ]; then
+    cp "$BIN/quimpo" "$CARPETA/programa/"
+    rc=0
+    (cd "$CARPETA" && exec "$CARPETA/programa/quimpo" --reproducir suelta/partida.qgr --sin-ventana >"$CARPETA/salida" 2>"$CARPETA/errores") || rc=$?
+    [ "$rc" = 3 ] || fallo "a replay with no data files ended with status $rc"
+    grep -q 'falta el archivo del juego leeme.doc' "$CARPETA/errores" || fallo "a replay with no data files said: $(cat "$CARPETA/errores")"
+    ! grep -q 'difiere' "$CARPETA/errores" || fallo "a replay with no data files blamed the recording: $(cat "$CARPETA/errores")"
+fi
+intacto "the replays from other folders"
+paso "replays from other folders: the data files found, or the missing one named"
+
 # ---- the replay in a window ------------------------------------------------------------
 
-(cd "$JUEGO" && exec env QUIMPO_VELOCIDAD=1000 "$BIN/quimpo" --reproducir ultima.qgr 2>"$CARPETA/stderr") &
+# The recorded screenshots are taken again, into the folder named for them:
+# none lands in the player's folder.
+mkdir "$CARPETA/otra_vez"
+(cd "$JUEGO" && exec env QUIMPO_VELOCIDAD=1000 QUIMPO_FOTOS_REPRODUCCION="$CARPETA/otra_vez" "$BIN/quimpo" --reproducir ultima.qgr 2>"$CARPETA/stderr") &
 PID_JUEGO=$!
 esperar_fin 120
 [ "$ESTADO" = 0 ] || fallo "the replay in the window ended with status $ESTADO"
 [ ! -s "$CARPETA/stderr" ] || fallo "the replay in the window wrote on stderr"
-otras=$(ls "$JUEGO"/quimpo-*.png 2>/dev/null | wc -l)
+! ls "$JUEGO"/quimpo-*.png >/dev/null 2>&1 || fallo "the replay wrote recorded screenshots into the player's folder"
+otras=$(ls "$CARPETA"/otra_vez/quimpo-*.png 2>/dev/null | wc -l)
 [ "$otras" = "$fotos" ] || fallo "the replay took $otras screenshots, the run $fotos"
 distintas=
 for f in "$CARPETA"/fotos/quimpo-*.png; do
-    d=$(diferencia "$f" "$JUEGO/$(basename "$f")")
+    d=$(diferencia "$f" "$CARPETA/otra_vez/$(basename "$f")")
     [ "$d" = 0 ] && continue
-    cp "$JUEGO/$(basename "$f")" "$CONSTRUCCION/grabacion-$(basename "$f" .png).obtenido.png"
+    cp "$CARPETA/otra_vez/$(basename "$f")" "$CONSTRUCCION/grabacion-$(basename "$f" .png).obtenido.png"
     cp "$f" "$CONSTRUCCION/grabacion-$(basename "$f" .png).esperado.png"
     distintas="$distintas $(basename "$f" .png) ($d pixels)"
 done
 [ -z "$distintas" ] || { cp "$CARPETA/grabada.qgr" "$CONSTRUCCION/grabacion-ultima.qgr"; fallo "screenshots of the replay differ from the run's:$distintas (the recording: $CONSTRUCCION/grabacion-ultima.qgr)"; }
-rm -f "$JUEGO"/quimpo-*.png
 intacto "the replay in the window"
-paso "replay in a window: the same $fotos screenshots, pixel for pixel"
+paso "replay in a window: the same $fotos screenshots, pixel for pixel, none in the player's folder"
 
 # A replay takes no input: in its match the pointer is free (not kept in the
 # window, as in a match played). Escape ends it with status 0.
@@ -146,12 +177,17 @@ xdotool mousemove 3 3
 sleep 0.3
 [ "$(xdotool getmouselocation | cut -d' ' -f1-2)" = "x:3 y:3" ] ||
     fallo "in a replay's match the pointer is kept: $(xdotool getmouselocation)"
+# The player's own F12 during a replay is the player's picture.
+xdotool key --window "$VENTANA" F12
+for _ in $(seq 100); do [ -s "$JUEGO/quimpo-0000.png" ] && break; sleep 0.05; done
 tecla Escape
 esperar_fin 10
 [ "$ESTADO" = 0 ] || fallo "Escape ended the replay with status $ESTADO"
 intacto "a replay ended by Escape"
-rm -f "$JUEGO"/quimpo-*.png  # the recorded run's first ones, taken again
-paso "a replay's match leaves the pointer free; Escape ends a replay with status 0"
+[ "$(ls "$JUEGO"/quimpo-*.png 2>/dev/null | wc -l)" = 1 ] ||
+    fallo "the player's F12 in a replay: $(ls "$JUEGO"/quimpo-*.png 2>/dev/null | wc -l) pictures in the player's folder, not 1"
+rm -f "$JUEGO"/quimpo-*.png
+paso "a replay's match leaves the pointer free; Escape ends a replay with status 0; the player's F12 in it is the player's one picture"
 
 # ---- damaged recordings ------------------------------------------------------------------
 
