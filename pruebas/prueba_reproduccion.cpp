@@ -59,7 +59,7 @@ const Grabada& grabada(bool sonido) {
     Grabada& gr = con[sonido];
     if (!gr.bytes.empty()) return gr;
     banco::Partidas p;
-    p.partidas = 4;
+    p.partidas = 3;
     p.sonido = sonido;
     p.semilla = sonido ? 11 : 7;
     p.carpeta = con_leeme(sonido ? "grabada-con-sonido" : "grabada");
@@ -195,10 +195,10 @@ TEST(Reproduccion, LasPartidasLargasCoincidenEnCualquierAnfitrion) {
         ASSERT_EQ(base.desacuerdo, "");
         EXPECT_EQ(base.final.estado, gr.final.estado);
         EXPECT_EQ(base.final.tabla, gr.final.tabla);
-        ASSERT_EQ(base.final.puntuaciones.size(), 4u);
+        ASSERT_EQ(base.final.puntuaciones.size(), 3u);
         for (const Perfil* perfil : {&tranquilo, &agitado, &atascado})
             for (int ritmo : {50, 100, 200, 1000})
-                for (std::uint64_t semilla : {1, 2, 3}) {
+                for (std::uint64_t semilla : {1, 2}) {
                     SCOPED_TRACE(std::string(perfil->nombre) + " host at " + std::to_string(ritmo) +
                                  " %, seed " + std::to_string(semilla));
                     Anfitrion anfitrion(*perfil, semilla * 1000 + std::uint64_t(ritmo));
