@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -210,3 +211,46 @@ TEST(Reproduccion, LasPartidasLargasCoincidenEnCualquierAnfitrion) {
 }
 
 }  // namespace
+
+// A prompt that waits three seconds for its key, its cursor blinking.
+int un_aviso() {
+    plataforma::maquina().consola.escribir("PULSA UNA TECLA");
+    plataforma::maquina().consola.getch();
+    return 0;
+}
+
+// The frames of that wait on a host whose clock starts at `inicio_us`: when
+// each comes after the program's start, and whether the cursor is lit in it.
+std::vector<std::pair<std::int64_t, bool>> parpadeos(std::int64_t inicio_us) {
+    banco::Guion guion;
+    guion.en(inicio_us / 1000 + 3000, plataforma::Evento::de_caracter(U'a'));
+    banco::Opciones o;
+    o.limite_ms = INT64_MAX / 1000;
+    o.maquina.carpeta = banco::carpeta_temporal("parpadeos");
+    std::vector<std::pair<std::int64_t, bool>> vistos;
+    o.al_presentar = [&](const plataforma::Cuadro& c) {
+        vistos.emplace_back(c.t_us - inicio_us, c.cursor.encendido);
+    };
+    banco::Resultado r;
+    banco::Banco b(guion, o, r);
+    b.t_us = inicio_us;
+    plataforma::Maquina m(b, o.maquina);
+    b.vigilar(m);
+    EXPECT_EQ(plataforma::ejecutar(m, un_aviso), 0);
+    return vistos;
+}
+
+// The cursor blinks on the machine's own time, from the program's start: a
+// replay shows it lit and dark where the recorded run did, however the
+// host's clock stood when each began (the window's counts from when the
+// window opened, the bench's and the headless replay's from 0).
+TEST(Reproduccion, ElCursorParpadeaConLaMaquinaNoConElRelojDelAnfitrion) {
+    const auto desde_cero = parpadeos(0);
+    ASSERT_GT(desde_cero.size(), 10u);
+    int encendidos = 0;
+    for (const auto& [t, encendido] : desde_cero) encendidos += encendido;
+    EXPECT_GT(encendidos, 2);
+    EXPECT_LT(encendidos, int(desde_cero.size()) - 2);
+    for (std::int64_t inicio_us : {123'457ll, 987'654'321'987ll})
+        EXPECT_EQ(parpadeos(inicio_us), desde_cero) << "a host clock that starts at " << inicio_us;
+}
