@@ -264,7 +264,10 @@ Cuadro::Cursor Maquina::cursor() const {
     Cuadro::Cursor c;
     if (video.grafico()) return c;
     c.visible = true;
-    c.encendido = (reloj.tiempo_ns() / Cadencia::parpadeo_ns) % 2 == 0;
+    // The blink counts from the program's start, on the machine's own time:
+    // a replay shows it where the recorded run did, wherever the host's clock
+    // stood when each began.
+    c.encendido = (reloj.desde_inicio_ns() / Cadencia::parpadeo_ns) % 2 == 0;
     c.fila = consola.fila();
     c.columna = consola.columna();
     return c;
@@ -323,9 +326,13 @@ void Maquina::capturar_pantalla(bool propia) {
 
 std::int64_t Maquina::proxima_imagen_us() const {
     if (cadencia.plazo_ns() != Cadencia::nunca) return (cadencia.plazo_ns() + 999) / 1000;
-    if (!video.grafico())
-        return ((reloj.tiempo_ns() / Cadencia::parpadeo_ns + 1) * Cadencia::parpadeo_ns + 999) /
-               1000;
+    if (!video.grafico()) {
+        // The cursor's next blink, on the host's clock.
+        const std::int64_t inicio_ns = reloj.tiempo_ns() - reloj.desde_inicio_ns();
+        const std::int64_t parpadeo =
+            (reloj.desde_inicio_ns() / Cadencia::parpadeo_ns + 1) * Cadencia::parpadeo_ns;
+        return (inicio_ns + parpadeo + 999) / 1000;
+    }
     return INT64_MAX;
 }
 

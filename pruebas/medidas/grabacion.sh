@@ -79,7 +79,7 @@ antes=$(date +%s%N)
 (cd "$JUEGO" && "$BIN/quimpo" --reproducir ultima.qgr --sin-ventana) >"$CARPETA/salida" ||
     { cat "$CARPETA/salida"; fallo "the replay ended with status $?"; }
 rep=$((($(date +%s%N) - antes) / 1000000))
-grep '^match' "$CARPETA/salida"
+grep '^partida' "$CARPETA/salida"
 echo "the run: $((duracion / 1000)) s, three matches"
 echo "its recording: $(stat -c %s "$JUEGO/ultima.qgr") bytes"
 echo "its replay with no window: $rep ms, every checksum matched"
