@@ -11,7 +11,6 @@ LIMITE_MS=100
 if grep -q '^QUIMPO_SANITIZE:BOOL=ON' "$CONSTRUCCION/CMakeCache.txt" 2>/dev/null; then LIMITE_MS=1000; fi
 
 es_titulo() { [ "$(tam)" = 640x480 ] && [ "$(texto 18 17 9)" = TIROMETRO ]; }
-es_leeme() { [ "$(tam)" = 640x400 ] && texto 1 1 80 | grep -q 'T I R O M E T R O'; }
 
 # Starts the game in the player's folder and answers the sound question.
 empezar() {

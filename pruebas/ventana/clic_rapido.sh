@@ -5,7 +5,6 @@
 set -euo pipefail
 source "$(dirname "$0")/comun.bash"
 
-es_leeme() { [ "$(tam)" = 640x400 ] && texto 1 1 80 | grep -q 'T I R O M E T R O'; }
 
 arrancar_juego
 sleep 0.5

@@ -131,7 +131,7 @@ trap 'fallo "line $LINENO of $(basename "$0"): a command failed"' ERR
 # Starts the game in the game folder and waits for its window.
 arrancar_juego() {
     cp "$FUENTE/datos/leeme.doc" "$CARPETA/"
-    (cd "$CARPETA" && exec "$BIN/quimpo" 2>"$CARPETA/stderr") &
+    (cd "$CARPETA" && exec "$BIN/quimpo" "$@" 2>"$CARPETA/stderr") &
     PID_JUEGO=$!
     VENTANA=$(timeout 20 xdotool search --sync --name '^TIROMETRO$' | head -1) ||
         fallo "no window titled TIROMETRO"
@@ -221,6 +221,7 @@ igual_a() { [ "$(diferencia "$FOTO" "$ESPERADO/$1.png")" = 0 ]; }
 # match's end.
 es_pregunta() { igual_a pregunta; }
 es_titulo() { [ "$(tam)" = 640x480 ] && igual_a presen_final; }
+es_leeme() { [ "$(tam)" = 640x400 ] && texto 1 1 80 | grep -q 'T I R O M E T R O'; }
 es_aviso() { [ "$(tam)" = 640x480 ] && [ "$(texto 17 15 21)" = "UNA VIDA MENOS COLEGA" ]; }
 es_veredicto() { [ "$(tam)" = 640x480 ] && [ "$(texto 16 7 38)" = "ERES UN TORPE, NO VES TRES EN UN BURRO" ]; }
 # A line of the test's progress, with the seconds since the test began.

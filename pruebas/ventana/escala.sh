@@ -16,11 +16,7 @@ geometria() { xdotool getwindowgeometry "$VENTANA" | awk '/Geometry/{print $2}';
 ajuste() { sed -n "s/^$1 = //p" "$AJUSTES" 2>/dev/null; }
 # Starts the game with these options and waits for the sound question.
 arrancar() {
-    cp "$FUENTE/datos/leeme.doc" "$CARPETA/"
-    (cd "$CARPETA" && exec "$BIN/quimpo" "$@" 2>"$CARPETA/stderr") &
-    PID_JUEGO=$!
-    VENTANA=$(timeout 20 xdotool search --sync --name '^TIROMETRO$' | head -1) ||
-        fallo "no window titled TIROMETRO"
+    arrancar_juego "$@"
     hasta 40 0.25 es_pregunta || fallo "no sound question"
 }
 cerrar() {
@@ -89,7 +85,6 @@ echo "ok: whole factors with borders, the window's size kept"
 # ---- Ctrl+C is a key; Alt+Enter is written -----------------------------------------
 al_titulo
 tecla ctrl+c
-es_leeme() { [ "$(tam)" = 640x400 ] && texto 1 1 80 | grep -q 'T I R O M E T R O'; }
 hasta 20 0.3 es_leeme || fallo "Ctrl+C did not go on from the title as a key"
 kill -0 "$PID_JUEGO" || fallo "Ctrl+C in the window ended the game"
 tecla alt+Return

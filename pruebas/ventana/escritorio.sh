@@ -21,11 +21,7 @@ paso "a desktop of $ANCHO x $ALTO"
 geometria() { xdotool getwindowgeometry "$VENTANA" | awk '/Geometry/{print $2}'; }
 # Starts the game with these options and waits for its window to settle.
 arrancar() {
-    cp "$FUENTE/datos/leeme.doc" "$CARPETA/"
-    (cd "$CARPETA" && exec "$BIN/quimpo" "$@" 2>"$CARPETA/stderr") &
-    PID_JUEGO=$!
-    VENTANA=$(timeout 20 xdotool search --sync --name '^TIROMETRO$' | head -1) ||
-        fallo "no window titled TIROMETRO"
+    arrancar_juego "$@"
     hasta 40 0.25 es_pregunta || fallo "no sound question"
 }
 cerrar() {

@@ -33,7 +33,6 @@ xdotool type --window "$VENTANA" 0
 tecla Return
 hasta 60 0.3 es_titulo || fallo "no title"
 tecla space
-es_leeme() { [ "$(tam)" = 640x400 ] && texto 1 1 80 | grep -q 'T I R O M E T R O'; }
 hasta 20 0.3 es_leeme || fallo "no read-me"
 xdotool mousemove --window "$VENTANA" 401 700
 sleep 0.2

@@ -108,7 +108,6 @@ done
     fallo "marcador.dat has $(stat -c %s "$JUGADOR/marcador.dat") bytes, not 242"
 ver_pregunta
 # On to the read-me: the game found it in its folder.
-es_leeme() { [ "$(tam)" = 640x400 ] && texto 1 1 80 | grep -q 'T I R O M E T R O'; }
 tecla 0
 tecla Return
 hasta 60 0.3 es_titulo || fallo "no title"

@@ -108,7 +108,6 @@ tecla Return
 hasta 60 0.3 es_titulo || fallo "the title's last screen is not presen_final.png"
 paso "title's last screen as presen_final.png"
 tecla space
-es_leeme() { [ "$(tam)" = 640x400 ] && texto 1 1 80 | grep -q 'T I R O M E T R O'; }
 hasta 20 0.3 es_leeme || fallo "no read-me"
 paso "read-me listed: $(texto 1 1 80 | sed 's/  *$//')"
 tecla space

@@ -73,7 +73,6 @@ ventana_igual_a_captura || fallo "PAUSA is still over the picture after the paus
 echo "ok: paused at the title, a key typed goes nowhere; the label goes with the pause"
 
 tecla space
-es_leeme() { [ "$(tam)" = 640x400 ] && texto 1 1 80 | grep -q 'T I R O M E T R O'; }
 hasta 20 0.3 es_leeme || fallo "no read-me"
 xdotool mousemove --window "$VENTANA" 400 700
 tecla space

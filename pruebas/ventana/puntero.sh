@@ -65,7 +65,6 @@ a_la_partida() {
     hasta 60 0.3 es_titulo || fallo "no title"
     libre 5 5 "at the title"
     tecla space
-    es_leeme() { [ "$(tam)" = 640x400 ] && texto 1 1 80 | grep -q 'T I R O M E T R O'; }
     hasta 20 0.3 es_leeme || fallo "no read-me"
     xdotool mousemove --window "$VENTANA" 640 700
     tecla space

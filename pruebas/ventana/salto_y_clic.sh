@@ -8,7 +8,6 @@
 set -euo pipefail
 source "$(dirname "$0")/comun.bash"
 
-es_leeme() { [ "$(tam)" = 640x400 ] && texto 1 1 80 | grep -q 'T I R O M E T R O'; }
 es_partida() { [ "$(tam)" = 640x480 ] && [ "$(texto 6 7 6)" = PUNTOS ]; }
 tiradas() { texto 6 52 3; }
 # The white columns of row 115 on the last screenshot.
