@@ -7,7 +7,9 @@
 #include <utility>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -134,12 +136,71 @@ bool coincide_patron(std::string_view nombre, std::string_view patron) {
 struct Disco::Abierto {
     Disco* disco = nullptr;
     std::FILE* pf = nullptr;
-    int fd = -1;
-    bool recortar = false;          // "wb" over an existing file: cut at the end at the close
-    std::filesystem::path nuevo;    // the hidden name of a new file, empty otherwise
-    std::filesystem::path destino;  // where a new file goes at the close
+    int fd = -1;                    // where the stream reads and writes
+    int original = -1;              // the file in place: holds the lock; -1 for a new file
+    int banderas = 0;               // how the file in place was opened
+    std::filesystem::path ruta;     // the file in place
+    bool copiar = false;            // "r+b": the first write goes to a copy beside
+    std::filesystem::path nuevo;    // the hidden name of a file beside, empty otherwise
+    std::filesystem::path destino;  // where the file beside goes at the close
     bool exclusivo = false;         // a new file never takes the place of another
-    bool error = false;             // a write failed: a new file never appears
+    bool error = false;             // a write failed: the file beside never takes its place
+    int causa = EIO;                // why it failed
+
+    // One write of at most n bytes as the host does it, with the disk's
+    // faults: a file-size limit stops it short at the limit, then fails.
+    ssize_t escribir_una(int f, const char* b, std::size_t n) {
+        if (disco->falla(disco->escrituras_, disco->fallos.escritura)) return -1;
+        if (disco->fallos.limite > 0) {
+            const off_t en = ::lseek(f, 0, SEEK_CUR);
+            if (en >= disco->fallos.limite) {
+                errno = EFBIG;
+                return -1;
+            }
+            if (en >= 0) n = std::min<std::size_t>(n, std::size_t(disco->fallos.limite - en));
+        }
+        for (;;) {
+            const ssize_t r = ::write(f, b, n);
+            if (r < 0 && errno == EINTR) continue;
+            if (r == 0) errno = EIO;
+            return r;
+        }
+    }
+
+    bool escribir_todo(int f, const char* b, std::size_t n) {
+        for (std::size_t hecho = 0; hecho < n;) {
+            const ssize_t r = escribir_una(f, b + hecho, n - hecho);
+            if (r <= 0) return false;
+            hecho += std::size_t(r);
+        }
+        return true;
+    }
+
+    // The first write of an update: the whole file is copied beside, with its
+    // permissions, and the stream goes on in the copy at the same place. The
+    // file in place is never written; the copy takes its place at the close.
+    bool hacer_copia() {
+        struct stat st;
+        if (::fstat(original, &st) != 0) return false;
+        Descriptor copia{disco->crear_oculto(ruta.filename().string(), nuevo)};
+        if (copia.fd < 0) return false;
+        destino = ruta;
+        std::vector<char> b(65536);
+        for (off_t en = 0;;) {
+            const ssize_t r = ::pread(original, b.data(), b.size(), en);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) return false;
+            if (r == 0) break;
+            if (!escribir_todo(copia.fd, b.data(), std::size_t(r))) return false;
+            en += r;
+        }
+        if (::fchmod(copia.fd, st.st_mode & 07777) != 0) return false;
+        const off_t aqui = ::lseek(original, 0, SEEK_CUR);
+        if (aqui < 0 || ::lseek(copia.fd, aqui, SEEK_SET) < 0) return false;
+        fd = copia.soltar();
+        copiar = false;
+        return true;
+    }
 
     static ssize_t leer(void* c, char* b, std::size_t n) {
         auto* a = static_cast<Abierto*>(c);
@@ -153,16 +214,21 @@ struct Disco::Abierto {
 
     static ssize_t escribir(void* c, const char* b, std::size_t n) {
         auto* a = static_cast<Abierto*>(c);
+        if (a->error) {
+            errno = a->causa;
+            return -1;
+        }
+        if (a->copiar && !a->hacer_copia()) {
+            a->error = true;
+            a->causa = errno;
+            return -1;
+        }
         std::size_t hecho = 0;
         while (hecho < n) {
-            if (a->disco->falla(a->disco->escrituras_, a->disco->fallos.escritura)) {
-                a->error = true;
-                return hecho > 0 ? ssize_t(hecho) : -1;
-            }
-            const ssize_t r = ::write(a->fd, b + hecho, n - hecho);
-            if (r < 0 && errno == EINTR) continue;
+            const ssize_t r = a->escribir_una(a->fd, b + hecho, n - hecho);
             if (r <= 0) {
                 a->error = true;
+                a->causa = errno;
                 return hecho > 0 ? ssize_t(hecho) : -1;
             }
             hecho += std::size_t(r);
@@ -185,15 +251,11 @@ struct Disco::Abierto {
         return ::fsync(fd) == 0 || errno == EINVAL;
     }
 
-    // Ends the stream: a rewritten file is cut at its end, a new one is put in
-    // place (or removed when anything failed).
+    // Ends the stream: a file written beside takes its place (or is removed
+    // when anything failed), then the file in place and its lock are let go.
     int terminar() {
         bool bien = !error;
-        int e = error ? EIO : 0;
-        if (bien && recortar) {
-            const off_t fin = ::lseek(fd, 0, SEEK_CUR);
-            if (fin < 0 || ::ftruncate(fd, fin) != 0 || !sincronizar()) bien = false, e = errno;
-        }
+        int e = error ? causa : 0;
         if (!nuevo.empty()) {
             if (bien && !sincronizar()) bien = false, e = errno;
             if (bien) {
@@ -207,8 +269,9 @@ struct Disco::Abierto {
             }
         }
         if (::close(fd) != 0 && bien) bien = false, e = errno;
-        fd = -1;
-        if (!bien) errno = e;
+        if (original >= 0 && original != fd) ::close(original);
+        fd = original = -1;
+        if (!bien) errno = e != 0 ? e : EIO;
         return bien ? 0 : -1;
     }
 
@@ -267,6 +330,12 @@ std::optional<std::filesystem::path> Disco::buscar(std::string_view nombre) cons
     return hallado;
 }
 
+bool Disco::enlace(std::string_view nombre) const {
+    const auto ruta = buscar(nombre);
+    struct stat st;
+    return ruta && ::lstat(ruta->c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 std::vector<std::string> Disco::listar(std::string_view patron) const {
     std::vector<std::string> nombres;
     std::error_code e;
@@ -298,13 +367,30 @@ std::FILE* Disco::abrir(std::string_view nombre, std::string_view modo) {
     auto a = std::make_unique<Abierto>();
     a->disco = this;
     const auto ruta = buscar(nombre);
-    Descriptor d;
+    Descriptor d, original;
     if (ruta && !exclusivo) {
-        d.fd = abrir_regular(*ruta, leer_solo ? O_RDONLY : actualizar ? O_RDWR : O_WRONLY);
-        if (d.fd < 0) return nullptr;
+        // A file that is written is never reached through a link: what the
+        // link names may be anywhere.
+        a->banderas = leer_solo ? O_RDONLY : (actualizar ? O_RDWR : O_WRONLY) | O_NOFOLLOW;
+        a->ruta = *ruta;
+        original.fd = abrir_regular(*ruta, a->banderas);
+        if (original.fd < 0) return nullptr;
         if (entero) {
-            if (!bloquear_fd(d.fd)) return nullptr;
-            a->recortar = true;
+            // Written whole beside, it takes the place of the file at the
+            // close, under the file's lock and with its permissions.
+            if (!bloquear_fd(*a, original.fd)) return nullptr;
+            struct stat st;
+            if (::fstat(original.fd, &st) != 0) return nullptr;
+            d.fd = crear_oculto(ruta->filename().string(), a->nuevo);
+            if (d.fd < 0) return nullptr;
+            a->destino = *ruta;
+            if (::fchmod(d.fd, st.st_mode & 07777) != 0) {
+                ::unlink(a->nuevo.c_str());
+                return nullptr;
+            }
+        } else {
+            a->copiar = actualizar;
+            d.fd = original.fd;
         }
     } else if (ruta) {
         errno = EEXIST;
@@ -316,29 +402,76 @@ std::FILE* Disco::abrir(std::string_view nombre, std::string_view modo) {
         // A new file: written under a hidden name beside its place.
         a->destino = carpeta_ / std::string(nombre);
         a->exclusivo = exclusivo;
-        for (int n = 0; n < 100 && d.fd < 0; ++n) {
-            const auto oculto = carpeta_ / ("." + std::string(nombre) + ".nuevo-" +
-                                            std::to_string(::getpid()) + "-" + std::to_string(n));
-            d.fd = ::open(oculto.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-            if (d.fd >= 0)
-                a->nuevo = oculto;
-            else if (errno != EEXIST)
-                return nullptr;
-        }
+        d.fd = crear_oculto(std::string(nombre), a->nuevo);
         if (d.fd < 0) return nullptr;
     }
     cookie_io_functions_t funciones{Abierto::leer, Abierto::escribir, Abierto::mover,
                                     Abierto::cerrar};
     a->fd = d.fd;
+    a->original = original.fd;
     std::FILE* pf = ::fopencookie(a.get(), leer_solo ? "r" : actualizar ? "r+" : "w", funciones);
     if (pf == nullptr) {
         if (!a->nuevo.empty()) ::unlink(a->nuevo.c_str());
+        if (d.fd == original.fd) d.soltar();
         return nullptr;
     }
+    if (d.fd == original.fd) d.soltar();
     d.soltar();
+    original.soltar();
     a->pf = pf;
     abiertos_[pf] = a.release();
     return pf;
+}
+
+namespace {
+
+// Whether the hidden file `entrada` (".NAME.nuevo-PID-N") was left behind by
+// a writer that is gone: its process is dead, or it is more than a day old.
+bool abandonado(const std::filesystem::path& entrada, std::string_view tras) {
+    const auto guion = tras.find('-');
+    if (guion == std::string_view::npos || guion == 0) return false;
+    long pid = 0;
+    for (const char c : tras.substr(0, guion)) {
+        if (c < '0' || c > '9' || pid > 100'000'000) return false;
+        pid = pid * 10 + (c - '0');
+    }
+    struct stat st;
+    if (::lstat(entrada.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (pid == ::getpid()) return false;
+    if (pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH) return true;
+    return std::time(nullptr) - st.st_mtime > 24 * 60 * 60;
+}
+
+}  // namespace
+
+void Disco::limpiar(const std::string& nombre) {
+    const std::string prefijo = "." + nombre + ".nuevo-";
+    std::error_code e;
+    for (std::filesystem::directory_iterator it(carpeta_, e), fin; !e && it != fin;
+         it.increment(e)) {
+        const std::string otro = it->path().filename().string();
+        if (otro.size() <= prefijo.size() ||
+            !igual_sin_caja(std::string_view(otro).substr(0, prefijo.size()), prefijo))
+            continue;
+        if (abandonado(it->path(), std::string_view(otro).substr(prefijo.size())))
+            ::unlink(it->path().c_str());
+    }
+}
+
+int Disco::crear_oculto(const std::string& nombre, std::filesystem::path& oculto) {
+    // What a writer that was killed left beside the file goes first.
+    limpiar(nombre);
+    for (int n = 0; n < 100; ++n) {
+        const auto ruta = carpeta_ / ("." + nombre + ".nuevo-" + std::to_string(::getpid()) + "-" +
+                                      std::to_string(n));
+        const int fd = ::open(ruta.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            oculto = ruta;
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
 }
 
 std::optional<std::vector<std::uint8_t>> Disco::leer(std::string_view nombre, std::size_t maximo) {
@@ -369,14 +502,30 @@ std::optional<std::vector<std::uint8_t>> Disco::leer(std::string_view nombre, st
     return b;
 }
 
-bool Disco::bloquear_fd(int fd) {
+bool Disco::bloquear_fd(Abierto& a, int& fd) {
     for (int esperado = 0;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK || esperado >= espera_maxima_ms) return false;
-        constexpr int paso_ms = 10;
-        esperar(paso_ms);
-        esperado += paso_ms;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK || esperado >= espera_maxima_ms) return false;
+            constexpr int paso_ms = 10;
+            esperar(paso_ms);
+            esperado += paso_ms;
+            continue;
+        }
+        // The lock is the file's, not the name's: when the holder it waited
+        // for put a new file in its place, the file is opened again and the
+        // new one is locked, never a table that is no longer there.
+        struct stat abierto, en_su_sitio;
+        if (::fstat(fd, &abierto) != 0) return false;
+        if (::lstat(a.ruta.c_str(), &en_su_sitio) == 0 && abierto.st_dev == en_su_sitio.st_dev &&
+            abierto.st_ino == en_su_sitio.st_ino)
+            return true;
+        const off_t aqui = ::lseek(fd, 0, SEEK_CUR);
+        Descriptor otro{abrir_regular(a.ruta, a.banderas)};
+        if (otro.fd < 0) return false;
+        if (aqui > 0) ::lseek(otro.fd, aqui, SEEK_SET);
+        ::close(fd);
+        fd = otro.soltar();
     }
 }
 
@@ -386,8 +535,13 @@ bool Disco::bloquear(std::FILE* pf) {
         errno = EBADF;
         return false;
     }
+    Abierto& a = *it->second;
     // A new file is nobody else's until it is in place.
-    return !it->second->nuevo.empty() || bloquear_fd(it->second->fd);
+    if (a.original < 0) return true;
+    const bool mismo = a.fd == a.original;
+    if (!bloquear_fd(a, a.original)) return false;
+    if (mismo) a.fd = a.original;
+    return true;
 }
 
 bool Disco::asegurar(std::FILE* pf) {

@@ -5,9 +5,9 @@
 // marcador.dat. Every program of the machine reaches its files through here.
 //
 // Only regular files are opened, and opening never blocks: a pipe or a device
-// under a file's name is a file that cannot be opened. A new file appears
-// whole or not at all: it is written beside its place under a hidden name and
-// put in place when it is closed.
+// under a file's name is a file that cannot be opened. A file that is written
+// appears whole or not at all: it is written beside its place under a hidden
+// name and put in place when it is closed.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,7 @@ struct FallosDisco {
     int escritura = 0;  // a write to a file
     int sincronia = 0;  // waiting for the disk to hold what was written
     int error = 5;      // the errno of a fault (EIO)
+    long limite = 0;    // the host's file-size limit in bytes, as prlimit --fsize; 0 = none
 };
 
 // DOS-style wildcard match ('*' any run, '?' one character), without regard to case.
@@ -58,6 +59,9 @@ class Disco {
     // or the name is not plain.
     std::optional<std::filesystem::path> buscar(std::string_view nombre) const;
     bool existe(std::string_view nombre) const { return buscar(nombre).has_value(); }
+    // Whether what `nombre` finds is a symbolic link (the disk never writes
+    // through one).
+    bool enlace(std::string_view nombre) const;
 
     // The names of the folder's regular files that match the DOS pattern
     // `patron` ('*' any run, '?' one character) without regard to case,
@@ -66,18 +70,25 @@ class Disco {
 
     // Opens a file as a stream, in one of C's binary modes:
     //   "rb"   read an existing file;
-    //   "r+b"  read and update an existing file in place, refused for a file
-    //          marked read-only (no write permission at all), whoever runs
-    //          the machine;
-    //   "wb"   write the file whole: an existing one is rewritten in place
-    //          (under the lock of bloquear) and cut at the end of what was
-    //          written when the stream is closed; a missing one is written
-    //          beside and put in place at the close;
+    //   "r+b"  read and update an existing file, refused for a file marked
+    //          read-only (no write permission at all), whoever runs the
+    //          machine: the first write copies the file beside under a
+    //          hidden name and the stream goes on in the copy, which takes
+    //          the file's place at the close (under the lock of bloquear);
+    //          the file in place is never written, so it is the old one or
+    //          the new one whole, never a mix;
+    //   "wb"   write the file whole: an existing one is written beside,
+    //          under its lock, and takes its place at the close, with its
+    //          permissions; a missing one is written beside and put in place
+    //          at the close;
     //   "wbx"  as "wb" for a missing file only: the close puts it in place
     //          only when no file has taken the name meanwhile (errno EEXIST).
-    // A new file that a write or the close failed on never appears. Null when
-    // the file cannot be opened; errno says why (EINVAL for anything that is
-    // not a regular file).
+    // A file beside that a write or the close failed on never appears. A
+    // file that is written ("r+b", "wb") is never reached through a symbolic
+    // link (ELOOP). Writing beside removes first the hidden files that
+    // writers now dead (or a day ago) left there. Null when the file cannot
+    // be opened; errno says why (EINVAL for anything that is not a regular
+    // file).
     std::FILE* abrir(std::string_view nombre, std::string_view modo);
 
     // The whole of a regular file of at most `maximo` bytes; nullopt (errno
@@ -87,6 +98,8 @@ class Disco {
     // Takes the exclusive lock of an open file of this disk, held until the
     // stream is closed. While another holder keeps it, waits through
     // `esperar` for at most `espera_maxima_ms`; false (EWOULDBLOCK) then.
+    // When the holder put a new file in its place meanwhile, that one is
+    // opened and locked: what is read next is the file as it is now.
     bool bloquear(std::FILE* pf);
     // Writes out what the stream holds and waits until the disk has it.
     bool asegurar(std::FILE* pf);
@@ -102,7 +115,13 @@ class Disco {
   private:
     friend struct Abierto;
     bool falla(int& cuenta, int en);
-    bool bloquear_fd(int fd);
+    // Locks the file in place of `a` open at `fd`, opening it again when a
+    // new file has taken its place meanwhile.
+    bool bloquear_fd(Abierto& a, int& fd);
+    // Starts a file beside `nombre` under a hidden name of this process.
+    int crear_oculto(const std::string& nombre, std::filesystem::path& oculto);
+    // Removes the hidden files beside `nombre` that writers gone left behind.
+    void limpiar(const std::string& nombre);
 
     std::filesystem::path carpeta_;
     std::map<std::FILE*, Abierto*> abiertos_;

@@ -11,6 +11,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "plataforma/disco.hpp"
@@ -184,6 +186,148 @@ TEST(Disco, ElCandadoEsperaAlOtroYSeRindeAlFin) {
     EXPECT_EQ(errno, EWOULDBLOCK);
     EXPECT_EQ(lee(carpeta / "marcador.dat"), "tabla");
     ::close(tercero);
+}
+
+// An update never writes the file in place: a copy beside takes its place
+// whole at the close, or nothing changes.
+TEST(Disco, UnaActualizacionTomaElSitioEnteraONada) {
+    struct Caso {
+        const char* caso;
+        const char* modo;
+        plataforma::FallosDisco fallos;
+        bool bien;            // the close says it was written
+        std::string despues;  // the file afterwards
+    };
+    const Caso casos[] = {
+        {"r+b: the bytes beyond what is written stay", "r+b", {}, true, "TABLA de mas"},
+        {"r+b under a file-size limit that stops the write short",
+         "r+b",
+         {.limite = 3},
+         false,
+         "tabla de mas"},
+        {"r+b and a write error", "r+b", {.escritura = 1}, false, "tabla de mas"},
+        {"wb: the file is what was written", "wb", {}, true, "TABLA"},
+        {"wb under a file-size limit that stops the write short",
+         "wb",
+         {.limite = 3},
+         false,
+         "tabla de mas"},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.caso);
+        const auto carpeta = banco::carpeta_temporal("actualizacion");
+        escribe(carpeta / "MARCADOR.DAT", "tabla de mas");
+        ::chmod((carpeta / "MARCADOR.DAT").c_str(), 0640);
+        const int viejo = ::open((carpeta / "MARCADOR.DAT").c_str(), O_RDONLY | O_CLOEXEC);
+        plataforma::Disco d(carpeta);
+        d.fallos = k.fallos;
+        std::FILE* pf = d.abrir("marcador.dat", k.modo);
+        ASSERT_NE(pf, nullptr);
+        ASSERT_TRUE(d.bloquear(pf));
+        std::fputs("TABLA", pf);
+        std::fflush(pf);
+        EXPECT_EQ(lee(carpeta / "MARCADOR.DAT"), "tabla de mas");  // untouched until the close
+        EXPECT_EQ(std::fclose(pf) == 0, k.bien);
+        EXPECT_EQ(lee(carpeta / "MARCADOR.DAT"), k.despues);
+        EXPECT_EQ(nombres(carpeta), std::vector<std::string>{"MARCADOR.DAT"});
+        struct stat st;
+        ASSERT_EQ(::stat((carpeta / "MARCADOR.DAT").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        // Whoever had the old file open still reads it whole.
+        char b[16] = {};
+        EXPECT_EQ(::pread(viejo, b, sizeof b, 0), 12);
+        EXPECT_EQ(std::string(b), "tabla de mas");
+        ::close(viejo);
+    }
+}
+
+// Two programs update one file: the one that waited for the lock reads the
+// file the other put in place, not the one it had opened.
+TEST(Disco, QuienEsperaElCandadoLeeLaTablaNueva) {
+    const auto carpeta = banco::carpeta_temporal("candado-nuevo");
+    escribe(carpeta / "marcador.dat", "uno");
+    plataforma::Disco a(carpeta), b(carpeta);
+    std::FILE* pa = a.abrir("marcador.dat", "r+b");
+    std::FILE* pb = b.abrir("marcador.dat", "r+b");
+    ASSERT_NE(pa, nullptr);
+    ASSERT_NE(pb, nullptr);
+    ASSERT_TRUE(a.bloquear(pa));
+    b.esperar = [&](int) {
+        if (pa == nullptr) return;
+        std::fputs("dos", pa);
+        EXPECT_EQ(std::fclose(pa), 0);
+        pa = nullptr;
+    };
+    ASSERT_TRUE(b.bloquear(pb));
+    EXPECT_EQ(pa, nullptr);
+    std::fseek(pb, 0, SEEK_SET);
+    char leido[8] = {};
+    EXPECT_EQ(std::fread(leido, 1, sizeof leido, pb), 3u);
+    EXPECT_EQ(std::string(leido), "dos");
+    std::fseek(pb, 0, SEEK_SET);
+    std::fputs("tres", pb);
+    EXPECT_EQ(std::fclose(pb), 0);
+    EXPECT_EQ(lee(carpeta / "marcador.dat"), "tres");
+}
+
+// A file that is written is never reached through a link, whatever the case
+// of its name; reading it still is.
+TEST(Disco, NuncaEscribeAtravesDeUnEnlace) {
+    const auto carpeta = banco::carpeta_temporal("enlace");
+    const auto fuera = carpeta.parent_path() / (carpeta.filename().string() + ".fuera");
+    escribe(fuera, "un texto mio");
+    for (const char* nombre : {"marcador.dat", "MARCADOR.DAT"}) {
+        SCOPED_TRACE(nombre);
+        fs::remove(carpeta / "marcador.dat");
+        fs::remove(carpeta / "MARCADOR.DAT");
+        fs::create_symlink(fuera, carpeta / nombre);
+        plataforma::Disco d(carpeta);
+        EXPECT_TRUE(d.enlace("marcador.dat"));
+        for (const char* modo : {"r+b", "wb"}) {
+            errno = 0;
+            EXPECT_EQ(d.abrir("marcador.dat", modo), nullptr) << modo;
+            EXPECT_EQ(errno, ELOOP) << modo;
+        }
+        EXPECT_EQ(lee(fuera), "un texto mio");
+        EXPECT_EQ(nombres(carpeta), std::vector<std::string>{nombre});
+    }
+    escribe(carpeta / "otro.dat", "x");
+    EXPECT_FALSE(plataforma::Disco(carpeta).enlace("otro.dat"));
+    fs::remove(fuera);
+}
+
+// What a killed writer left beside the file goes when the file is next
+// written; what a live one is writing stays.
+TEST(Disco, LoQueDejoUnEscritorMuertoSeBorra) {
+    const pid_t muerto = fork();
+    if (muerto == 0) _exit(0);
+    ASSERT_GT(muerto, 0);
+    ::waitpid(muerto, nullptr, 0);
+    const std::string vivo = ".marcador.dat.nuevo-1-0";  // the first process never dies
+    const std::string mio = ".marcador.dat.nuevo-" + std::to_string(::getpid()) + "-7";
+    const std::string viejo = ".MARCADOR.DAT.nuevo-1-3";  // a live pid, but two days old
+    const std::string de_otro = ".otro.dat.nuevo-" + std::to_string(muerto) + "-0";
+    for (const char* modo : {"r+b", "wb", "wbx"}) {
+        SCOPED_TRACE(modo);
+        const auto carpeta = banco::carpeta_temporal("oculto");
+        if (std::string(modo) != "wbx") escribe(carpeta / "marcador.dat", "tabla");
+        const std::string muertos[] = {".marcador.dat.nuevo-" + std::to_string(muerto) + "-0",
+                                       ".Marcador.Dat.nuevo-" + std::to_string(muerto) + "-12"};
+        for (const auto& n : muertos) escribe(carpeta / n, "resto");
+        for (const auto& n : {vivo, mio, viejo, de_otro}) escribe(carpeta / n, "resto");
+        const timespec hace[2] = {{std::time(nullptr) - 2 * 24 * 3600, 0},
+                                  {std::time(nullptr) - 2 * 24 * 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (carpeta / viejo).c_str(), hace, 0), 0);
+        plataforma::Disco d(carpeta);
+        std::FILE* pf = d.abrir("marcador.dat", modo);
+        ASSERT_NE(pf, nullptr);
+        std::fputs("TABLA", pf);
+        EXPECT_EQ(std::fclose(pf), 0);
+        EXPECT_EQ(lee(carpeta / "marcador.dat"), "TABLA");
+        auto quedan = std::vector<std::string>{de_otro, mio, vivo, "marcador.dat"};
+        std::sort(quedan.begin(), quedan.end());
+        EXPECT_EQ(nombres(carpeta), quedan);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The machine's disk as the game reaches it: files of the current directory
 // by plain names, whatever the case of their letters, opened as C streams.
-// The game only reads files and rewrites them in place; nothing here ever
-// shortens or empties one.
+// The game only reads files and rewrites them; nothing here ever shortens or
+// empties one.
 #pragma once
 
 #include <cstdio>
@@ -10,7 +10,9 @@ namespace quimpo {
 
 // Opens the file `nombre` of the current directory with the mode "rb" or
 // "r+b" (any other mode is refused). Only a regular file is opened, and the
-// open never waits: a directory, a pipe or a device is not a file. A file
+// open never waits: a directory, a pipe, a device or a symbolic link is not
+// a file. An update is written beside and takes the file's place whole at
+// the close. A file
 // marked read-only (no write permission at all) is not opened for update,
 // whoever runs the machine. Null when it cannot be opened; errno says why.
 std::FILE* abre_archivo(const char* nombre, const char* modo);
