@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "plataforma/video.hpp"
@@ -319,6 +320,19 @@ TEST(Marcador, EstadosMalosDelArchivo) {
         veces(6, reg(15, campo("uno", "xxxxxxxx"))) + reg(30, campo("ana", "xxxxxxxx")) +
         reg(45, campo("bea", "xxxxxxxx")) + reg(50, campo("dani", "xxxxxxx")) +
         reg(60, campo("cris", "xxxxxxx")) + blanco;
+    auto enlace_fuera = [](std::string nombre) {
+        return [nombre](const fs::path& c) {
+            const auto fuera = c.parent_path() / (c.filename().string() + ".fuera");
+            escribe(fuera, "un texto mio");
+            fs::create_symlink(fuera, c / nombre);
+            return c;
+        };
+    };
+    // A process that is gone.
+    const pid_t muerto = fork();
+    if (muerto == 0) _exit(0);
+    ASSERT_GT(muerto, 0);
+    ::waitpid(muerto, nullptr, 0);
     auto solo_lectura = [&](const fs::path& c) {
         escribe(c / "marcador.dat", tabla);
         fs::permissions(c / "marcador.dat",
@@ -374,7 +388,21 @@ TEST(Marcador, EstadosMalosDelArchivo) {
              return c;
          },
          15, "ana", std::nullopt, ana, true},
-        // The name as a DOS disk gives it: the same file, rewritten in place.
+        // A link, whatever the case of its name: what it names is no table of
+        // the folder, and is never written.
+        {"a link to a text file outside the folder", enlace_fuera("marcador.dat"), 15, "ana",
+         "un texto mio", ana, true},
+        {"a link in capitals",
+         enlace_fuera("MARCADOR.DAT"),
+         15,
+         "ana",
+         "un texto mio",
+         ana,
+         true,
+         {},
+         {},
+         "MARCADOR.DAT"},
+        // The name as a DOS disk gives it: the same file, rewritten.
         {"MARCADOR.DAT in capitals",
          con_nombre("MARCADOR.DAT", tabla),
          60,
@@ -396,6 +424,22 @@ TEST(Marcador, EstadosMalosDelArchivo) {
          {},
          {.lectura = 1}},
         {"a write error", con(tabla), 60, "cris", tabla, cris, true, {}, {.escritura = 1}},
+        {"a file-size limit stops the update short: the old table stays whole",
+         con(tabla),
+         60,
+         "cris",
+         tabla,
+         cris,
+         true,
+         {},
+         {.limite = 100}},
+        {"a hidden new table left by a killed copy of the game goes",
+         [&](const fs::path& c) {
+             escribe(c / "marcador.dat", tabla);
+             escribe(c / (".marcador.dat.nuevo-" + std::to_string(muerto) + "-0"), "resto");
+             return c;
+         },
+         60, "cris", con_cris, cris, false},
         {"the disk cannot say it holds the table",
          con(tabla),
          60,

@@ -37,8 +37,9 @@ struct Salida {
 };
 
 // Runs the utility in `carpeta` with its output and its errors going to files;
-// `limite`: under a file-size limit of 0 bytes (ulimit -f 0).
-Salida corre(const fs::path& carpeta, bool limite = false) {
+// `limite`: under a file-size limit of that many bytes (prlimit --fsize);
+// negative: none.
+Salida corre(const fs::path& carpeta, long limite = -1) {
     const auto fuera = carpeta.parent_path() / (carpeta.filename().string() + ".salida");
     const auto prog = utilidad();
     // The errors come through a pipe, which no file-size limit cuts short.
@@ -48,8 +49,8 @@ Salida corre(const fs::path& carpeta, bool limite = false) {
     if (pid == 0) {
         const int a = ::open(fuera.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (a < 0 || ::chdir(carpeta.c_str()) != 0) _exit(127);
-        const rlimit cero{0, 0};
-        if (limite && ::setrlimit(RLIMIT_FSIZE, &cero) != 0) _exit(127);
+        const rlimit tope{rlim_t(limite), rlim_t(limite)};
+        if (limite >= 0 && ::setrlimit(RLIMIT_FSIZE, &tope) != 0) _exit(127);
         ::dup2(a, 1);
         ::dup2(tubo[1], 2);
         ::close(tubo[0]);
@@ -113,30 +114,39 @@ TEST_F(Quimpocero, SinPoderEscribirDiceUnaLineaYSaleConUno) {
     struct Caso {
         const char* caso;
         std::function<void(const fs::path&)> prepara;
-        bool limite;                         // under ulimit -f 0
+        long limite;                         // a file-size limit in bytes; -1: none
         std::optional<std::string> despues;  // the table afterwards; nullopt: no file
         const char* por_que;                 // the cause the line gives, in Spanish
     };
     const Caso casos[] = {
         {"a folder of that name",
-         [](const fs::path& c) { fs::create_directory(c / "marcador.dat"); }, false, std::nullopt,
+         [](const fs::path& c) { fs::create_directory(c / "marcador.dat"); }, -1, std::nullopt,
          "es una carpeta"},
         {"a full disk",
-         [](const fs::path& c) { fs::create_symlink("/dev/full", c / "marcador.dat"); }, false,
+         [](const fs::path& c) { fs::create_symlink("/dev/full", c / "marcador.dat"); }, -1,
          std::nullopt, "argumento no válido"},
         {"a named pipe, refused without waiting for a reader",
-         [](const fs::path& c) { ASSERT_EQ(::mkfifo((c / "marcador.dat").c_str(), 0666), 0); },
-         false, std::nullopt, "argumento no válido"},
+         [](const fs::path& c) { ASSERT_EQ(::mkfifo((c / "marcador.dat").c_str(), 0666), 0); }, -1,
+         std::nullopt, "argumento no válido"},
         {"a table marked read-only",
          [&](const fs::path& c) {
              tabla(c);
              fs::permissions(c / "marcador.dat", fs::perms::owner_read);
          },
-         false, antes, "permiso denegado"},
-        {"a file-size limit and no table: none is left", [](const fs::path&) {}, true, std::nullopt,
+         -1, antes, "permiso denegado"},
+        {"a file-size limit and no table: none is left", [](const fs::path&) {}, 0, std::nullopt,
          "el archivo es demasiado grande"},
-        {"a file-size limit over a table: it stays", tabla, true, antes,
+        {"a file-size limit over a table: it stays", tabla, 0, antes,
          "el archivo es demasiado grande"},
+        {"a limit of 100 bytes stops the writing short: the table stays whole", tabla, 100, antes,
+         "el archivo es demasiado grande"},
+        {"a link to a text file outside the folder: never written",
+         [](const fs::path& c) {
+             const auto fuera = c.parent_path() / (c.filename().string() + ".fuera");
+             std::ofstream(fuera, std::ios::binary) << "un texto mio";
+             fs::create_symlink(fuera, c / "marcador.dat");
+         },
+         -1, "un texto mio", "demasiados enlaces simbólicos"},
     };
     for (const auto& k : casos) {
         SCOPED_TRACE(k.caso);
