@@ -1,5 +1,6 @@
 #include "plataforma/sesion.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,6 +113,25 @@ class SenalesCierre {
 
 bool cierre_por_senal() {
     return senal.load();
+}
+
+std::optional<std::string> grabacion_refusada(const fs::path& archivo,
+                                              const std::optional<fs::path>& ajustes) {
+    const std::string nombre = archivo.filename().string();
+    if (nombre.empty()) return archivo.string() + " no es un nombre de archivo";
+    if (es_dato(nombre) || coincide_patron(nombre, archivo_campeones))
+        return archivo.string() + " es un archivo del juego; no se graba en él";
+    std::error_code ec;
+    if (ajustes && fs::exists(*ajustes, ec) && fs::equivalent(*ajustes, archivo, ec))
+        return archivo.string() + " es el archivo de ajustes; no se graba en él";
+    struct stat st;
+    if (::lstat(archivo.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return archivo.string() +
+               (S_ISLNK(st.st_mode)   ? " es un enlace"
+                : S_ISDIR(st.st_mode) ? " es una carpeta"
+                                      : " no es un archivo normal") +
+               "; la grabación va a un archivo normal o a un nombre nuevo";
+    return std::nullopt;
 }
 
 std::vector<fs::path> carpetas_de_datos(const fs::path& archivo) {
