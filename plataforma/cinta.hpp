@@ -97,8 +97,16 @@ class Cinta {
     // The order of this point among the points of its kind in its microsecond.
     int vez(Punto p, std::int64_t t_us);
     void anotar(grabacion::Registro r);
+    // The next record to play; the recording's chunks are decoded one at a
+    // time as the replay reaches them.
     const grabacion::Registro* siguiente() const {
-        return i_ < g_.registros.size() ? &g_.registros[i_] : nullptr;
+        while (i_ >= trozo_.size()) {
+            if (siguiente_trozo_ >= g_.inicios.size()) return nullptr;
+            trozo_.clear();
+            i_ = 0;
+            g_.trozo(siguiente_trozo_++, trozo_);
+        }
+        return &trozo_[i_];
     }
     void discrepa(std::int64_t t_us, Desacuerdo::Clase c);
     std::uint32_t cerrar_sonido();
@@ -106,7 +114,9 @@ class Cinta {
     bool reproduce_;
     std::optional<grabacion::Escritor> escritor_;
     grabacion::Grabacion g_;
-    std::size_t i_ = 0;  // the next record to play
+    mutable std::vector<grabacion::Registro> trozo_;  // the records of the chunk being played
+    mutable std::size_t i_ = 0;                       // the next record of it to play
+    mutable std::size_t siguiente_trozo_ = 0;         // the chunk after it
 
     std::int64_t vez_us_[puntos] = {-1, -1, -1};
     int vez_[puntos] = {};

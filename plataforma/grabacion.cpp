@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "plataforma/causas.hpp"
 #include "plataforma/disco.hpp"
 
 namespace plataforma {
@@ -194,8 +195,10 @@ struct Estado {
     int x = 0, y = 0;
 };
 
-// The records of one data chunk, appended to `g`.
-bool leer_datos(std::span<const std::uint8_t> carga, Grabacion& g, Estado& e, std::string& error) {
+// The records of one data chunk, checked, counted and appended to `salida`
+// when there is one.
+bool leer_datos(std::span<const std::uint8_t> carga, std::vector<Registro>* salida,
+                std::uint64_t& cuantos, Estado& e, std::string& error) {
     std::int64_t& t_us = e.t_us;
     Lector l(carga);
     int vez = 0;
@@ -279,24 +282,91 @@ bool leer_datos(std::span<const std::uint8_t> carga, Grabacion& g, Estado& e, st
             case Tipo::captura:
                 break;
         }
-        g.registros.push_back(r);
+        if (salida != nullptr) salida->push_back(r);
+        ++cuantos;
     }
     return true;
 }
 
-}  // namespace
+// Where a recording's bytes come from: read(n) gives up to n bytes, fewer
+// only at the end; false on a fault (`error` says it).
+class Fuente {
+  public:
+    virtual ~Fuente() = default;
+    virtual bool leer(std::uint8_t* p, std::size_t n, std::size_t& leidos, std::string& error) = 0;
+};
 
-std::optional<Grabacion> leer(std::span<const std::uint8_t> bytes, std::string& error) {
-    if (bytes.size() < magia.size() || !std::equal(magia.begin(), magia.end(), bytes.begin())) {
+class FuenteMemoria final : public Fuente {
+  public:
+    explicit FuenteMemoria(std::span<const std::uint8_t> b) : b_(b) {}
+    bool leer(std::uint8_t* p, std::size_t n, std::size_t& leidos, std::string&) override {
+        leidos = std::min(n, b_.size() - i_);
+        std::copy_n(b_.begin() + std::ptrdiff_t(i_), leidos, p);
+        i_ += leidos;
+        return true;
+    }
+
+  private:
+    std::span<const std::uint8_t> b_;
+    std::size_t i_ = 0;
+};
+
+class FuenteArchivo final : public Fuente {
+  public:
+    FuenteArchivo(int fd, std::string nombre) : fd_(fd), nombre_(std::move(nombre)) {}
+    bool leer(std::uint8_t* p, std::size_t n, std::size_t& leidos, std::string& error) override {
+        leidos = 0;
+        while (leidos < n) {
+            const ssize_t r = ::read(fd_, p + leidos, n - leidos);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) {
+                error = "no se puede leer " + nombre_ + " (" + causa(errno) + ")";
+                return false;
+            }
+            if (r == 0) break;
+            leidos += std::size_t(r);
+        }
+        return true;
+    }
+
+  private:
+    int fd_;
+    std::string nombre_;
+};
+
+// The largest payload the writer gives a chunk's end.
+constexpr std::size_t fin_max = 4 + 10;
+
+// Whether `cola` (the bytes from a chunk that runs past the file's end to
+// that end) ends with a whole end chunk: then the file was not cut there, a
+// chunk's length is damaged.
+bool acaba_en_fin(std::span<const std::uint8_t> cola) {
+    for (std::size_t largo = 5; largo <= fin_max; ++largo) {
+        const std::size_t n = 5 + largo + 4;
+        if (cola.size() < n) break;
+        const auto t = cola.subspan(cola.size() - n);
+        const std::uint32_t dicho = std::uint32_t(t[n - 4]) | std::uint32_t(t[n - 3]) << 8 |
+                                    std::uint32_t(t[n - 2]) << 16 | std::uint32_t(t[n - 1]) << 24;
+        if (t[0] == trozo_fin && t[1] == largo && t[2] == 0 && t[3] == 0 && t[4] == 0 &&
+            crc32(t.first(n - 4)) == dicho)
+            return true;
+    }
+    return false;
+}
+
+std::optional<Grabacion> leer_de(Fuente& fuente, std::string& error) {
+    std::array<std::uint8_t, inicio> comienzo;
+    std::size_t n;
+    if (!fuente.leer(comienzo.data(), comienzo.size(), n, error)) return std::nullopt;
+    if (n < magia.size() || !std::equal(magia.begin(), magia.end(), comienzo.begin())) {
         error = "no es una grabación (no empieza como una)";
         return std::nullopt;
     }
-    Lector l(bytes.subspan(magia.size()));
-    unsigned version;
-    if (!l.u16(version)) {
+    if (n < inicio) {
         error = "la grabación está cortada en su comienzo";
         return std::nullopt;
     }
+    const unsigned version = comienzo[4] | unsigned(comienzo[5]) << 8;
     if (version != version_formato) {
         error = "una grabación del formato versión " + std::to_string(version) +
                 "; este programa lee la versión " + std::to_string(version_formato);
@@ -306,21 +376,43 @@ std::optional<Grabacion> leer(std::span<const std::uint8_t> bytes, std::string& 
     bool cabecera = false;
     Estado hasta;
     std::int64_t& t_us = hasta.t_us;
-    std::size_t posicion = inicio;
+    std::uint64_t posicion = inicio;
     auto falla = [&](const std::string& que) {
         error = que + " (en el byte " + std::to_string(posicion) + ")";
         return std::nullopt;
     };
-    while (!l.fin()) {
+    std::vector<std::uint8_t> trozo;
+    for (;;) {
+        std::array<std::uint8_t, 5> cab;
+        if (!fuente.leer(cab.data(), cab.size(), n, error)) return std::nullopt;
+        if (n == 0) break;
         if (g.estado) return falla("bytes tras el final de la grabación");
-        unsigned tipo;
-        std::uint32_t largo, crc;
-        std::span<const std::uint8_t> carga;
-        if (!l.u8(tipo) || !l.u32(largo)) return falla("la grabación está cortada en un trozo");
-        if (largo > trozo_max) return falla("el largo de un trozo es demasiado grande");
-        if (!l.bytes(largo, carga) || !l.u32(crc))
-            return falla("la grabación está cortada en un trozo");
-        std::uint32_t calculado = crc32(bytes.subspan(posicion, 5));
+        const unsigned tipo = cab[0];
+        const std::uint32_t largo = std::uint32_t(cab[1]) | std::uint32_t(cab[2]) << 8 |
+                                    std::uint32_t(cab[3]) << 16 | std::uint32_t(cab[4]) << 24;
+        if (n == cab.size() && largo > trozo_max)
+            return falla("el largo de un trozo es demasiado grande");
+        std::size_t m = 0;
+        if (n == cab.size()) {
+            trozo.resize(std::size_t(largo) + 4);
+            if (!fuente.leer(trozo.data(), trozo.size(), m, error)) return std::nullopt;
+        }
+        if (n < cab.size() || m < std::size_t(largo) + 4) {
+            // The file ends inside this chunk: a run cut while it wrote it (a
+            // full disk) is an interrupted recording up to the chunk before.
+            trozo.resize(m);
+            trozo.insert(trozo.begin(), cab.begin(), cab.begin() + std::ptrdiff_t(n));
+            if (!cabecera || acaba_en_fin(trozo))
+                return falla("la grabación está cortada en un trozo");
+            break;
+        }
+        if (posicion + 5 + largo + 4 > grabacion_max)
+            return falla("la grabación es demasiado grande (más de " +
+                         std::to_string(grabacion_max >> 20) + " MiB)");
+        const std::span<const std::uint8_t> carga(trozo.data(), largo);
+        std::uint32_t crc = 0;
+        for (int k = 0; k < 4; ++k) crc |= std::uint32_t(trozo[largo + std::size_t(k)]) << (8 * k);
+        std::uint32_t calculado = crc32(cab);
         calculado = crc32(carga, calculado);
         if (calculado != crc) return falla("un trozo está dañado (su CRC no coincide)");
         std::string porque;
@@ -329,7 +421,10 @@ std::optional<Grabacion> leer(std::span<const std::uint8_t> bytes, std::string& 
             if (!leer_cabecera(carga, g.cabecera, porque)) return falla(porque);
             cabecera = true;
         } else if (tipo == trozo_datos) {
-            if (!leer_datos(carga, g, hasta, porque)) return falla(porque);
+            const Grabacion::Inicio desde{g.datos.size(), hasta.t_us, hasta.x, hasta.y};
+            if (!leer_datos(carga, nullptr, g.cuantos, hasta, porque)) return falla(porque);
+            g.inicios.push_back(desde);
+            g.datos.insert(g.datos.end(), carga.begin(), carga.end());
         } else if (tipo == trozo_fin) {
             Lector f(carga);
             std::uint32_t estado;
@@ -352,7 +447,33 @@ std::optional<Grabacion> leer(std::span<const std::uint8_t> bytes, std::string& 
         return std::nullopt;
     }
     if (!g.estado) g.fin_us = t_us;
+    g.datos.shrink_to_fit();
+    g.inicios.shrink_to_fit();
     return g;
+}
+
+}  // namespace
+
+void Grabacion::trozo(std::size_t i, std::vector<Registro>& salida) const {
+    const Inicio& d = inicios.at(i);
+    const std::uint64_t hasta = i + 1 < inicios.size() ? inicios[i + 1].desde : datos.size();
+    Estado e{d.t_us, d.x, d.y};
+    std::uint64_t n = 0;
+    std::string error;
+    leer_datos(std::span<const std::uint8_t>(datos).subspan(d.desde, hasta - d.desde), &salida, n,
+               e, error);
+}
+
+std::vector<Registro> Grabacion::registros() const {
+    std::vector<Registro> v;
+    v.reserve(cuantos);
+    for (std::size_t i = 0; i < inicios.size(); ++i) trozo(i, v);
+    return v;
+}
+
+std::optional<Grabacion> leer(std::span<const std::uint8_t> bytes, std::string& error) {
+    FuenteMemoria f(bytes);
+    return leer_de(f, error);
 }
 
 std::optional<Grabacion> leer(const std::filesystem::path& archivo, std::string& error) {
@@ -373,27 +494,9 @@ std::optional<Grabacion> leer(const std::filesystem::path& archivo, std::string&
         int fd;
         ~Cerrar() { ::close(fd); }
     } cerrar{fd};
-    // More than any valid recording could need is refused before it is read.
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && std::uintmax_t(st.st_size) > (std::uintmax_t(1) << 32)) {
-        error = archivo.string() + " es demasiado grande para ser una grabación";
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes;
-    std::array<std::uint8_t, 65536> bloque;
-    for (;;) {
-        const ssize_t n = ::read(fd, bloque.data(), bloque.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error =
-                "no se puede leer " + archivo.string() + " (error " + std::to_string(errno) + ")";
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        bytes.insert(bytes.end(), bloque.begin(), bloque.begin() + n);
-    }
-    auto g = leer(bytes, error);
-    if (!g) error = archivo.string() + ": " + error;
+    FuenteArchivo f(fd, archivo.string());
+    auto g = leer_de(f, error);
+    if (!g && error.rfind("no se puede leer ", 0) != 0) error = archivo.string() + ": " + error;
     return g;
 }
 
@@ -422,17 +525,59 @@ Escritor::Escritor(const Cabecera& c, Salida salida) : salida_(std::move(salida)
 }
 
 std::optional<Escritor> Escritor::a_archivo(const std::filesystem::path& archivo, const Cabecera& c,
-                                            std::string& error) {
-    std::shared_ptr<std::FILE> f(std::fopen(archivo.c_str(), "wb"), [](std::FILE* p) {
+                                            std::string& error, std::FILE* avisos) {
+    // Written beside its place under a hidden name and renamed into place
+    // once its start and header are on the disk: whatever had the name (a
+    // link, a pipe, an older recording) is replaced, never written through
+    // or waited on, and from then on a crash leaves a valid recording.
+    const std::filesystem::path carpeta =
+        archivo.has_parent_path() ? archivo.parent_path() : std::filesystem::path(".");
+    const std::filesystem::path oculto =
+        carpeta / ("." + archivo.filename().string() + ".nuevo-" + std::to_string(::getpid()));
+    ::unlink(oculto.c_str());  // one left by an earlier process of the same number
+    const int fd = ::open(oculto.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = "no se puede escribir " + archivo.string() + " (" + causa(errno) + ")";
+        return std::nullopt;
+    }
+    std::shared_ptr<std::FILE> f(::fdopen(fd, "wb"), [](std::FILE* p) {
         if (p != nullptr) std::fclose(p);
     });
     if (!f) {
+        ::close(fd);
+        ::unlink(oculto.c_str());
+        error = "no se puede escribir " + archivo.string() + " (" + causa(errno) + ")";
+        return std::nullopt;
+    }
+    // A write that fails is said once: the run goes on, no longer recorded.
+    auto dicho = std::make_shared<bool>(false);
+    const std::string nombre = archivo.string();
+    Escritor e(c, [f, dicho, nombre, avisos](std::span<const std::uint8_t> b) {
+        errno = 0;
+        if (std::fwrite(b.data(), 1, b.size(), f.get()) == b.size() && std::fflush(f.get()) == 0)
+            return true;
+        const int numero = errno != 0 ? errno : EIO;
+        if (!*dicho && avisos != nullptr)
+            std::fprintf(avisos,
+                         "quimpo: no se puede escribir la grabación %s (%s); desde ahora esta "
+                         "partida no se graba\n",
+                         nombre.c_str(), causa(numero).c_str());
+        *dicho = true;
+        return false;
+    });
+    if (!e.bien()) {
+        ::unlink(oculto.c_str());
         error = "no se puede escribir " + archivo.string();
         return std::nullopt;
     }
-    return Escritor(c, [f](std::span<const std::uint8_t> b) {
-        return std::fwrite(b.data(), 1, b.size(), f.get()) == b.size() && std::fflush(f.get()) == 0;
-    });
+    if (::rename(oculto.c_str(), archivo.c_str()) != 0) {
+        const int numero = errno;
+        ::unlink(oculto.c_str());
+        error = "no se puede escribir " + archivo.string() + " (" + causa(numero) + ")";
+        return std::nullopt;
+    }
+    return e;
 }
 
 void Escritor::trozo(std::uint8_t tipo, const std::vector<std::uint8_t>& carga) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -77,17 +78,39 @@ struct Registro {
     bool operator==(const Registro&) const = default;
 };
 
+inline constexpr std::uint64_t grabacion_max = 1ull << 30;  // bytes of a whole recording
+
+// A recording as read: its records are held as the file has them (a short
+// pointer move in two bytes), each data chunk's bytes one after another, and
+// decoded a chunk at a time as a replay reaches them.
 struct Grabacion {
     Cabecera cabecera;
-    std::vector<Registro> registros;
+    // The records of every data chunk, and where each chunk starts in them
+    // with the time and pointer position the records before it left.
+    struct Inicio {
+        std::uint64_t desde = 0;
+        std::int64_t t_us = 0;
+        int x = 0, y = 0;
+    };
+    std::vector<std::uint8_t> datos;
+    std::vector<Inicio> inicios;
+    std::uint64_t cuantos = 0;  // records in all
     // The end, when the run got to it: its exit status and machine time. An
-    // interrupted recording (cut after a whole chunk) has none.
+    // interrupted recording (cut after a whole chunk, or inside its last one)
+    // has none.
     std::optional<int> estado;
     std::int64_t fin_us = 0;
+
+    // The records of data chunk `i` (0 to inicios.size() - 1), appended.
+    void trozo(std::size_t i, std::vector<Registro>& salida) const;
+    // Every record, decoded.
+    std::vector<Registro> registros() const;
 };
 
-// Reads a whole recording. On any fault returns nothing and `error` says what
-// (one line, no newline).
+// Reads a whole recording: its start first, then one chunk at a time. On any
+// fault returns nothing and `error` says what (one line, no newline). A file
+// cut inside its last chunk is an interrupted recording that ends with the
+// whole chunk before; a recording longer than grabacion_max is refused.
 std::optional<Grabacion> leer(std::span<const std::uint8_t> bytes, std::string& error);
 std::optional<Grabacion> leer(const std::filesystem::path& archivo, std::string& error);
 
@@ -101,10 +124,13 @@ class Escritor {
 
     // Writes the file's start and the header at once.
     Escritor(const Cabecera& cabecera, Salida salida);
-    // A file: replaced when it exists, flushed at every chunk. `error` says
-    // why when it could not be opened (then bien() is false).
+    // A file, flushed at every chunk: written beside under a hidden name and
+    // put in place (replacing whatever had the name, never writing through a
+    // link) once its header is written. `error` says why when it could not be
+    // made. The first write that fails gets one line on `avisos`.
     static std::optional<Escritor> a_archivo(const std::filesystem::path& archivo,
-                                             const Cabecera& cabecera, std::string& error);
+                                             const Cabecera& cabecera, std::string& error,
+                                             std::FILE* avisos = stderr);
 
     // Adds a record. Times never go back (a record earlier than the last one
     // is taken at the last one's time).

@@ -1,5 +1,6 @@
 #include "plataforma/sesion.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "plataforma/causas.hpp"
 #include "plataforma/disco.hpp"
 
 // The installed data folder (the read-me and the fonts), for a replay.
@@ -35,13 +37,18 @@ std::optional<std::vector<std::uint8_t>> leer_archivo(const fs::path& p) {
                                      std::istreambuf_iterator<char>());
 }
 
-// A fresh private folder under the temporary directory.
-std::optional<fs::path> carpeta_privada() {
+// A fresh private folder under the temporary directory; `error` says why
+// when none can be made.
+std::optional<fs::path> carpeta_privada(std::string& error) {
     std::error_code ec;
     fs::path base = fs::temp_directory_path(ec);
     if (ec) base = "/tmp";
     std::string plantilla = (base / "quimpo-reproduccion-XXXXXX").string();
-    if (::mkdtemp(plantilla.data()) == nullptr) return std::nullopt;
+    if (::mkdtemp(plantilla.data()) == nullptr) {
+        error = "no se puede crear la carpeta propia de la reproducción en " + base.string() +
+                " (" + causa(errno) + ")";
+        return std::nullopt;
+    }
     return fs::path(plantilla);
 }
 
@@ -114,6 +121,25 @@ bool cierre_por_senal() {
     return senal.load();
 }
 
+std::optional<std::string> grabacion_refusada(const fs::path& archivo,
+                                              const std::optional<fs::path>& ajustes) {
+    const std::string nombre = archivo.filename().string();
+    if (nombre.empty()) return archivo.string() + " no es un nombre de archivo";
+    if (es_dato(nombre) || coincide_patron(nombre, archivo_campeones))
+        return archivo.string() + " es un archivo del juego; no se graba en él";
+    std::error_code ec;
+    if (ajustes && fs::exists(*ajustes, ec) && fs::equivalent(*ajustes, archivo, ec))
+        return archivo.string() + " es el archivo de ajustes; no se graba en él";
+    struct stat st;
+    if (::lstat(archivo.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return archivo.string() +
+               (S_ISLNK(st.st_mode)   ? " es un enlace"
+                : S_ISDIR(st.st_mode) ? " es una carpeta"
+                                      : " no es un archivo normal") +
+               "; la grabación va a un archivo normal o a un nombre nuevo";
+    return std::nullopt;
+}
+
 std::vector<fs::path> carpetas_de_datos(const fs::path& archivo) {
     std::vector<fs::path> v;
     auto poner = [&](fs::path c) {
@@ -165,11 +191,17 @@ std::unique_ptr<Sesion> Sesion::reproducir(const fs::path& archivo,
                                            const std::vector<fs::path>& datos, std::string& error) {
     auto g = grabacion::leer(archivo, error);
     if (!g) return nullptr;
-    auto privada = carpeta_privada();
-    if (!privada) {
-        error = "no se puede crear la carpeta propia de la reproducción";
+    auto privada = carpeta_privada(error);
+    if (!privada) return nullptr;
+    // A folder that cannot be filled (a full disk) is said as it is, before
+    // anything runs: never a replay that parts from its recording for it.
+    auto no_se_llena = [&](const std::string& que, const std::error_code& porque) {
+        std::error_code ec;
+        fs::remove_all(*privada, ec);
+        error = "no se puede preparar la carpeta propia de la reproducción en " +
+                privada->parent_path().string() + ": " + que + " (" + causa(porque) + ")";
         return nullptr;
-    }
+    };
     // The game's data files are read from the first folder that has them all
     // (links to them), else from the first that has any; the table of
     // champions is the recorded one, and stays in the private folder.
@@ -187,17 +219,26 @@ std::unique_ptr<Sesion> Sesion::reproducir(const fs::path& archivo,
     std::vector<std::string> faltan(std::begin(datos_juego), std::end(datos_juego));
     if (elegidos) {
         faltan = elegidos->faltan;
-        for (const auto& a : elegidos->archivos) fs::create_symlink(a, *privada / a.filename(), ec);
+        for (const auto& a : elegidos->archivos) {
+            fs::create_symlink(a, *privada / a.filename(), ec);
+            if (ec) return no_se_llena("el enlace a " + a.string(), ec);
+        }
     }
     if (g->cabecera.tabla) {
-        std::ofstream f(*privada / archivo_campeones, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(g->cabecera.tabla->data()),
-                std::streamsize(g->cabecera.tabla->size()));
-        if (!f) {
-            fs::remove_all(*privada, ec);
-            error = "no se puede escribir la tabla de campeones propia de la reproducción";
-            return nullptr;
+        const fs::path p = *privada / archivo_campeones;
+        std::FILE* f = std::fopen(p.c_str(), "wb");
+        bool bien = f != nullptr;
+        int numero = errno;
+        if (f != nullptr) {
+            const auto& t = *g->cabecera.tabla;
+            errno = 0;
+            bien = std::fwrite(t.data(), 1, t.size(), f) == t.size() && std::fflush(f) == 0;
+            numero = errno != 0 ? errno : EIO;
+            if (std::fclose(f) != 0 && bien) bien = false, numero = errno;
         }
+        if (!bien)
+            return no_se_llena("la tabla de campeones",
+                               std::error_code(numero, std::generic_category()));
     }
     std::unique_ptr<Sesion> s(new Sesion(Cinta(std::move(*g))));
     s->privada_ = *privada;

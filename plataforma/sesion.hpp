@@ -64,6 +64,14 @@ class Sesion {
     std::vector<std::filesystem::path> buscadas_;
 };
 
+// Why `--grabar archivo` is refused, or nothing when it may be written: the
+// game's own files (the table of champions in any case of its letters, the
+// read-me, the fonts, the settings file `ajustes`) and anything that is there
+// and is not a regular file (a link, a pipe, a folder, a device) are never a
+// recording's place.
+std::optional<std::string> grabacion_refusada(const std::filesystem::path& archivo,
+                                              const std::optional<std::filesystem::path>& ajustes);
+
 // Where a replay of `archivo` finds the game's data files: the folder of the
 // recording (where it was made), the folder of the running program, and the
 // installed data folder.

@@ -2,10 +2,13 @@
 // whole chunk is an interrupted recording, and every other damage is refused
 // with one reason.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -122,7 +125,7 @@ TEST(Grabacion, LoWrittenReadsBackTheSame) {
             auto leida = leer(m.bytes, error);
             ASSERT_TRUE(leida) << error;
             EXPECT_EQ(leida->cabecera, c);
-            EXPECT_EQ(leida->registros, registros);
+            EXPECT_EQ(leida->registros(), registros);
             if (terminada) {
                 EXPECT_EQ(leida->estado, -3);
                 EXPECT_EQ(leida->fin_us, 3'600'002'000'000);
@@ -196,31 +199,55 @@ void refusada(const Bytes& b, const std::string& que) {
     EXPECT_EQ(error.find('\n'), std::string::npos) << que << ": " << error;
 }
 
-TEST(Grabacion, ACutAfterAWholeChunkIsAnInterruptedRecordingAnyOtherIsRefused) {
+// A run cut anywhere after its header (a kill between chunks, a full disk in
+// the middle of one) is an interrupted recording that ends with its last
+// whole chunk; a cut before the header is whole is refused.
+TEST(Grabacion, ACutAfterTheHeaderIsAnInterruptedRecordingToItsLastWholeChunk) {
     std::vector<std::size_t> trozos;
     const Bytes entera = corta(&trozos);
     ASSERT_EQ(trozos.size(), 6u);  // start, header, three data chunks, end
+    std::string error;
+    const auto todos = leer(entera, error)->registros();
     for (std::size_t largo = 0; largo <= entera.size(); ++largo) {
         const Bytes cortada(entera.begin(), entera.begin() + std::ptrdiff_t(largo));
-        const bool limpio = std::find(trozos.begin() + 1, trozos.end(), largo) != trozos.end();
-        if (!limpio) {
+        if (largo < trozos[1]) {
             refusada(cortada, "cut at " + std::to_string(largo));
             continue;
         }
-        std::string error;
         auto leida = leer(cortada, error);
         ASSERT_TRUE(leida) << "cut at " << largo << ": " << error;
         EXPECT_EQ(leida->estado.has_value(), largo == entera.size()) << largo;
+        // The records of the whole data chunks: one, three and four of them.
+        const std::size_t enteros =
+            std::size_t(std::upper_bound(trozos.begin(), trozos.end(), largo) - trozos.begin());
+        const std::size_t esperados[] = {0, 0, 0, 2, 4, 5, 5};
+        const auto leidos = leida->registros();
+        ASSERT_EQ(leidos.size(), esperados[enteros]) << "cut at " << largo;
+        EXPECT_TRUE(std::equal(leidos.begin(), leidos.end(), todos.begin())) << largo;
     }
 }
 
+// Any flipped bit is refused, but one that makes the last chunk's length run
+// past the file's end: that reads as a cut inside the last chunk (a full
+// disk), the recording without its end.
 TEST(Grabacion, EveryFlippedBitIsRefused) {
-    const Bytes entera = corta();
+    std::vector<std::size_t> trozos;
+    const Bytes entera = corta(&trozos);
+    const std::size_t largo_fin = trozos[4] + 1;  // the end chunk's length
     for (std::size_t i = 0; i < entera.size(); ++i)
         for (int bit = 0; bit < 8; ++bit) {
             Bytes b = entera;
             b[i] ^= std::uint8_t(1 << bit);
-            refusada(b, "bit " + std::to_string(bit) + " of byte " + std::to_string(i));
+            const std::string que = "bit " + std::to_string(bit) + " of byte " + std::to_string(i);
+            std::string error;
+            if (i >= largo_fin && i < largo_fin + 4 && b[i] > entera[i]) {
+                if (auto leida = leer(b, error)) {
+                    EXPECT_FALSE(leida->estado) << que;
+                    EXPECT_EQ(leida->cuantos, 5u) << que;
+                    continue;
+                }
+            }
+            refusada(b, que);
         }
 }
 
@@ -350,6 +377,168 @@ TEST(Grabacion, OnlyARegularFileIsARecording) {
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
     std::filesystem::remove_all(carpeta);
+}
+
+// The recorder's file is written beside and renamed into place: whatever had
+// its name is replaced, never written through (a link to the table of
+// champions stays a link to an untouched table) and never waited on (a FIFO).
+TEST(Grabacion, TheRecorderReplacesWhatHadItsNameAndNeverWritesThroughIt) {
+    namespace fs = std::filesystem;
+    const auto carpeta =
+        fs::temp_directory_path() / ("quimpo-prueba-grabador-" + std::to_string(::getpid()));
+    fs::remove_all(carpeta);
+    fs::create_directories(carpeta / "carpeta.qgr");
+    const Bytes tabla(242, 0x41);
+    auto escribir = [](const fs::path& p, const Bytes& b) {
+        std::FILE* f = std::fopen(p.c_str(), "wb");
+        std::fwrite(b.data(), 1, b.size(), f);
+        std::fclose(f);
+    };
+    escribir(carpeta / "marcador.dat", tabla);
+    fs::create_symlink("marcador.dat", carpeta / "enlace.qgr");
+    fs::create_symlink("ninguno.dat", carpeta / "colgante.qgr");
+    ASSERT_EQ(::mkfifo((carpeta / "tubo.qgr").c_str(), 0600), 0);
+    escribir(carpeta / "vieja.qgr", Bytes(5000, 7));
+    const struct {
+        const char* nombre;
+        bool escrita;
+    } casos[] = {
+        {"enlace.qgr", true}, {"colgante.qgr", true}, {"tubo.qgr", true},
+        {"vieja.qgr", true},  {"nueva.qgr", true},    {"carpeta.qgr", false},
+    };
+    for (const auto& c : casos) {
+        const fs::path p = carpeta / c.nombre;
+        std::string error;
+        auto e = g::Escritor::a_archivo(p, cabecera_con_tabla(), error);
+        EXPECT_EQ(e.has_value(), c.escrita) << c.nombre << ": " << error;
+        if (!e) {
+            EXPECT_NE(error.find(p.string()), std::string::npos) << error;
+            continue;
+        }
+        // Already in place with its header: a crash now leaves a recording.
+        EXPECT_FALSE(fs::is_symlink(p)) << c.nombre;
+        EXPECT_TRUE(fs::is_regular_file(p)) << c.nombre;
+        EXPECT_TRUE(g::leer(p, error)) << c.nombre << ": " << error;
+        e->poner(puntero(0, 3, 4));
+        e->terminar(0, 10);
+        auto leida = g::leer(p, error);
+        ASSERT_TRUE(leida) << c.nombre << ": " << error;
+        EXPECT_EQ(leida->estado, 0) << c.nombre;
+    }
+    Bytes quedan(300);
+    std::FILE* f = std::fopen((carpeta / "marcador.dat").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    quedan.resize(std::fread(quedan.data(), 1, quedan.size(), f));
+    std::fclose(f);
+    EXPECT_EQ(quedan, tabla);
+    EXPECT_FALSE(fs::exists(carpeta / "ninguno.dat"));
+    for (const auto& e : fs::directory_iterator(carpeta))
+        EXPECT_NE(e.path().filename().string()[0], '.') << "left behind: " << e.path();
+    fs::remove_all(carpeta);
+}
+
+// A recording that cannot be written on (the file-size limit, a full disk)
+// says so once, and what it holds still replays (an interrupted recording).
+TEST(Grabacion, AWriteThatFailsIsSaidOnceAndWhatWasWrittenReplays) {
+    namespace fs = std::filesystem;
+    const fs::path p =
+        fs::temp_directory_path() / ("quimpo-prueba-limite-" + std::to_string(::getpid()) + ".qgr");
+    std::FILE* avisos = std::tmpfile();
+    std::string error;
+    auto e = g::Escritor::a_archivo(p, g::Cabecera{.version_programa = "q"}, error, avisos);
+    ASSERT_TRUE(e) << error;
+    const auto antes = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit viejo;
+    ::getrlimit(RLIMIT_FSIZE, &viejo);
+    struct rlimit limite = viejo;
+    limite.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_FSIZE, &limite);
+    for (int i = 0; i < 20000; ++i) e->poner(tecla(i * 1000, 0x1E, U'a'));
+    e->terminar(0, 30'000'000);
+    ::setrlimit(RLIMIT_FSIZE, &viejo);
+    std::signal(SIGXFSZ, antes);
+    EXPECT_FALSE(e->bien());
+    std::rewind(avisos);
+    char linea[512];
+    std::vector<std::string> lineas;
+    while (std::fgets(linea, sizeof linea, avisos)) lineas.emplace_back(linea);
+    std::fclose(avisos);
+    ASSERT_EQ(lineas.size(), 1u);
+    EXPECT_NE(lineas[0].find("no se graba"), std::string::npos) << lineas[0];
+    EXPECT_NE(lineas[0].find("demasiado grande"), std::string::npos) << lineas[0];
+    EXPECT_EQ(fs::file_size(p), 4096u);  // cut inside a chunk
+    auto leida = g::leer(p, error);
+    ASSERT_TRUE(leida) << error;
+    EXPECT_FALSE(leida->estado);
+    fs::remove(p);
+}
+
+// --grabar never names the game's own files nor anything that is not a
+// regular file or a new name.
+TEST(Grabacion, TheGameOwnFilesAndSpecialFilesAreNoPlaceForARecording) {
+    namespace fs = std::filesystem;
+    const auto carpeta =
+        fs::temp_directory_path() / ("quimpo-prueba-grabar-" + std::to_string(::getpid()));
+    fs::remove_all(carpeta);
+    fs::create_directories(carpeta / "carpeta.qgr");
+    std::fclose(std::fopen((carpeta / "vieja.qgr").c_str(), "wb"));
+    std::fclose(std::fopen((carpeta / "quimpo.conf").c_str(), "wb"));
+    fs::create_symlink("vieja.qgr", carpeta / "enlace.qgr");
+    ASSERT_EQ(::mkfifo((carpeta / "tubo.qgr").c_str(), 0600), 0);
+    const auto ajustes = std::optional<fs::path>(carpeta / "quimpo.conf");
+    const struct {
+        fs::path archivo;
+        const char* razon;  // null: accepted
+    } casos[] = {
+        {carpeta / "nueva.qgr", nullptr},
+        {carpeta / "vieja.qgr", nullptr},
+        {"marcador.dat", "archivo del juego"},
+        {carpeta / "MARCADOR.DAT", "archivo del juego"},
+        {carpeta / "Leeme.doc", "archivo del juego"},
+        {"tiro.fon", "archivo del juego"},
+        {carpeta / "quimpo.conf", "ajustes"},
+        {carpeta / "." / "quimpo.conf", "ajustes"},
+        {carpeta / "enlace.qgr", "es un enlace"},
+        {carpeta / "tubo.qgr", "no es un archivo normal"},
+        {"/dev/full", "no es un archivo normal"},
+        {carpeta / "carpeta.qgr", "es una carpeta"},
+    };
+    for (const auto& c : casos) {
+        const auto porque = plataforma::grabacion_refusada(c.archivo, ajustes);
+        if (c.razon == nullptr) {
+            EXPECT_FALSE(porque) << c.archivo << ": " << *porque;
+            continue;
+        }
+        ASSERT_TRUE(porque) << c.archivo;
+        EXPECT_NE(porque->find(c.razon), std::string::npos) << *porque;
+        EXPECT_EQ(porque->find('\n'), std::string::npos) << *porque;
+    }
+    fs::remove_all(carpeta);
+}
+
+// The reader looks at a file's start before anything else (a huge file of
+// zeros is refused at once, never read whole) and holds a recording in about
+// the bytes it takes on disk.
+TEST(Grabacion, TheReaderChecksTheStartFirstAndHoldsRecordsAsCompactlyAsTheFile) {
+    namespace fs = std::filesystem;
+    const fs::path ceros =
+        fs::temp_directory_path() / ("quimpo-prueba-ceros-" + std::to_string(::getpid()) + ".qgr");
+    std::fclose(std::fopen(ceros.c_str(), "wb"));
+    fs::resize_file(ceros, 3ull << 30);  // sparse: nothing on the disk
+    std::string error;
+    EXPECT_FALSE(g::leer(ceros, error));
+    EXPECT_NE(error.find("no es una grabación"), std::string::npos) << error;
+    fs::remove(ceros);
+
+    EnMemoria m(g::Cabecera{.version_programa = "q"});
+    for (int i = 0; i < 200000; ++i) m.escritor.poner(puntero(i * 1000, 300 + i % 3, 200));
+    m.escritor.terminar(0, 200'000'000);
+    const auto leida = leer(m.bytes, error);
+    ASSERT_TRUE(leida) << error;
+    EXPECT_EQ(leida->cuantos, 200000u);
+    const std::size_t retenidos =
+        leida->datos.capacity() + leida->inicios.capacity() * sizeof(g::Grabacion::Inicio);
+    EXPECT_LE(retenidos, m.bytes.size() * 11 / 10) << m.bytes.size() << " bytes on disk";
 }
 
 TEST(Grabacion, TheCrcIsZlibs) {
@@ -529,13 +718,14 @@ TEST(Cinta, AReplayThatPartsFromItsRecordingSaysWhereAndHow) {
     // Write the recording again with one record changed.
     auto cambiada = [&](auto cambio) {
         auto copia = *leida;
-        cambio(copia.registros);
+        auto registros = copia.registros();
+        cambio(registros);
         Bytes b;
         g::Escritor e(copia.cabecera, [&](std::span<const std::uint8_t> x) {
             b.insert(b.end(), x.begin(), x.end());
             return true;
         });
-        for (const auto& r : copia.registros) e.poner(r);
+        for (const auto& r : registros) e.poner(r);
         e.terminar(*copia.estado, copia.fin_us);
         return b;
     };
@@ -631,8 +821,9 @@ TEST(CintaEnLaMaquina, MovesTakenAtOnceReplayAsTheyActed) {
         std::string error;
         auto leida = leer(b, error);
         ASSERT_TRUE(leida) << error;
+        const auto todos = leida->registros();
         EXPECT_EQ(
-            std::size_t(std::count_if(leida->registros.begin(), leida->registros.end(),
+            std::size_t(std::count_if(todos.begin(), todos.end(),
                                       [](const Registro& r) { return r.tipo == Tipo::puntero; })),
             1 + c.escritos);
         plataforma::Cinta reproductora(std::move(*leida));

@@ -339,7 +339,7 @@ TEST_F(Raton, LaCintaGuardaElMovimientoRelativoComoPosicion) {
     const auto g = plataforma::grabacion::leer(std::span<const std::uint8_t>(bytes), error);
     ASSERT_TRUE(g) << error;
     std::vector<std::pair<int, int>> lugares;
-    for (const auto& reg : g->registros)
+    for (const auto& reg : g->registros())
         if (reg.tipo == plataforma::grabacion::Tipo::puntero) lugares.emplace_back(reg.x, reg.y);
     const std::vector<std::pair<int, int>> esperados{{100, 100}, {110, 109}};
     EXPECT_EQ(lugares, esperados);

@@ -4,7 +4,9 @@
 // its status, and so does a recording cut off at a wait; a replay finds the
 // game's data files where the recording was made, and says which is missing.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -266,6 +268,59 @@ TEST(Reproduccion, UnaSenalTerminaLaReproduccionSinVentanaYBorraSuCarpeta) {
     EXPECT_EQ(estado, 0);
     EXPECT_NE(dicho.find("interrumpida por una señal"), std::string::npos) << dicho;
     EXPECT_NE(dicho.find("\nestado de salida 0\n"), std::string::npos) << dicho;
+    EXPECT_TRUE(fs::is_empty(tmp)) << "the replay's private folder is left in " << tmp;
+}
+
+// A private folder that cannot be made or filled (a full TMPDIR; here the
+// file-size limit, which the table of champions does not fit in) is said as
+// it is, with status 2 and nothing run: not a replay that parts from its
+// recording.
+TEST(Reproduccion, UnaCarpetaPropiaQueNoSeLlenaSeDiceConSuCausa) {
+    Bytes b;
+    {
+        g::Cabecera c{.version_programa = "prueba"};
+        c.tabla = Bytes(242, 0x41);
+        g::Escritor e(c, [&](std::span<const std::uint8_t> x) {
+            b.insert(b.end(), x.begin(), x.end());
+            return true;
+        });
+        e.terminar(0, 1000);
+    }
+    const auto archivo = escribir(b, "reproduccion-llena");
+    const auto tmp = banco::carpeta_temporal("reproduccion-llena-tmp");
+    const char* antes = std::getenv("TMPDIR");
+    const std::string guardado = antes ? antes : "";
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    std::FILE* salida = std::tmpfile();
+    std::FILE* errores = std::tmpfile();
+    const auto senal_antes = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit viejo;
+    ::getrlimit(RLIMIT_FSIZE, &viejo);
+    struct rlimit limite = viejo;
+    limite.rlim_cur = 100;
+    ::setrlimit(RLIMIT_FSIZE, &limite);
+    const int estado = plataforma::reproducir_sin_ventana(archivo, {}, terminado, salida, errores);
+    ::setrlimit(RLIMIT_FSIZE, &viejo);
+    std::signal(SIGXFSZ, senal_antes);
+    if (antes)
+        ::setenv("TMPDIR", guardado.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    auto leer = [](std::FILE* f) {
+        std::string t;
+        std::rewind(f);
+        char linea[512];
+        while (std::fgets(linea, sizeof linea, f)) t += linea;
+        std::fclose(f);
+        return t;
+    };
+    const std::string dicho = leer(salida), error = leer(errores);
+    EXPECT_EQ(estado, 2) << error;
+    EXPECT_EQ(dicho, "");
+    EXPECT_NE(error.find("tabla de campeones"), std::string::npos) << error;
+    EXPECT_NE(error.find("demasiado grande"), std::string::npos) << error;
+    EXPECT_NE(error.find(tmp.string()), std::string::npos) << error;
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
     EXPECT_TRUE(fs::is_empty(tmp)) << "the replay's private folder is left in " << tmp;
 }
 

@@ -36,6 +36,13 @@ int arrancar(int argc, char** argv, int (*programa)()) {
     if (pedidas.reproducir && pedidas.sin_ventana)
         return reproducir_sin_ventana(*pedidas.reproducir, carpetas_de_datos(*pedidas.reproducir),
                                       programa, stdout, stderr);
+    // A recording is never written over the game's own files or through
+    // anything that is not a regular file.
+    if (pedidas.grabar)
+        if (const auto porque = grabacion_refusada(*pedidas.grabar, ruta_ajustes())) {
+            std::fprintf(stderr, "quimpo: %s\n", porque->c_str());
+            return 2;
+        }
     // Ctrl+C and SIGTERM are handled from here on (they close the window like
     // its close button, and a replay's private folder goes with the normal
     // end), not by SDL.

@@ -15,7 +15,7 @@ mkdir -p "$destino/corpus"
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -I"$fuente" \
     "$fuente/pruebas/fuzz/grabacion_fuzz.cpp" "$fuente/plataforma/grabacion.cpp" \
-    "$fuente/plataforma/disco.cpp" \
+    "$fuente/plataforma/disco.cpp" "$fuente/plataforma/causas.cpp" \
     -o "$destino/grabacion_fuzz"
 # The seed: a start, a header with a table of champions, a chunk with one
 # record of each type (a point number before the key) and the end; each

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t lar
         escrita.insert(escrita.end(), b.begin(), b.end());
         return true;
     });
-    for (const auto& r : leida->registros) e.poner(r);
+    for (const auto& r : leida->registros()) e.poner(r);
     if (leida->estado)
         e.terminar(*leida->estado, leida->fin_us);
     else
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t lar
     auto otra = g::leer(std::span<const std::uint8_t>(escrita), error);
     if (!otra) falla(("a recording written again is refused: " + error).c_str());
     if (!(otra->cabecera == leida->cabecera)) falla("the header written again differs");
-    if (otra->registros != leida->registros) falla("the records written again differ");
+    if (otra->registros() != leida->registros()()) falla("the records written again differ");
     if (otra->estado != leida->estado || otra->fin_us != leida->fin_us)
         falla("the end written again differs");
     return 0;
