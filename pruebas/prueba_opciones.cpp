@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -264,6 +265,87 @@ TEST(Opciones, ElArchivoEscritoSeLeeIgualYSinAvisos) {
     std::string error;
     EXPECT_FALSE(plataforma::guardar_ajustes(carpeta, Ajustes{}, error));
     EXPECT_NE(error, "");
+}
+
+// What may stand at the settings file's name: only a regular file is read
+// (without waiting, and only as much as a settings file holds); anything else
+// is one warning naming it and the defaults, and the game goes on.
+TEST(Opciones, LosAjustesQueNoSonUnArchivo) {
+    const auto carpeta = banco::carpeta_temporal("ajustes-raros");
+    struct Raro {
+        const char* que;
+        void (*hacer)(const fs::path&);
+        const char* dice;  // "" for no warning
+        Ajustes leidos = {};
+    };
+    const Raro raros[] = {
+        {"a named pipe", [](const fs::path& r) { ASSERT_EQ(::mkfifo(r.c_str(), 0644), 0); },
+         "no es un archivo normal"},
+        {"a folder", [](const fs::path& r) { fs::create_directory(r); }, "es una carpeta"},
+        {"a link to an endless device",
+         [](const fs::path& r) { fs::create_symlink("/dev/zero", r); }, "no es un archivo normal"},
+        {"a file beyond a settings file's size",
+         [](const fs::path& r) {
+             std::ofstream(r) << "volumen = 30\n" << std::string(Ajustes::archivo_max, '#');
+         },
+         "es demasiado grande"},
+        {"a link to a regular file: read",
+         [](const fs::path& r) {
+             std::ofstream(r.string() + ".destino") << "volumen = 30\n";
+             fs::create_symlink(r.filename().string() + ".destino", r);
+         },
+         "", Ajustes{.volumen = 30}},
+    };
+    int n = 0;
+    for (const Raro& c : raros) {
+        SCOPED_TRACE(c.que);
+        const auto ruta = carpeta / std::to_string(n++) / "quimpo.conf";
+        fs::create_directories(ruta.parent_path());
+        c.hacer(ruta);
+        std::FILE* errores = std::tmpfile();
+        ASSERT_TRUE(errores);
+        EXPECT_EQ(plataforma::cargar_ajustes(ruta, errores), c.leidos);
+        std::rewind(errores);
+        std::string dicho;
+        for (int ch; (ch = std::fgetc(errores)) != EOF;) dicho += char(ch);
+        std::fclose(errores);
+        if (*c.dice == 0) {
+            EXPECT_EQ(dicho, "");
+        } else {
+            EXPECT_EQ(
+                dicho,
+                "quimpo: no se pueden leer los ajustes de " + ruta.string() + ": " + c.dice +
+                    (std::string_view(c.dice) == "es demasiado grande" ? " (más de 64 KiB)" : "") +
+                    "; se toman los valores por omisión\n");
+        }
+    }
+}
+
+// Writing the settings back: a link by that name is replaced, its target
+// left as it was; a pipe by that name is not written (and not waited on).
+TEST(Opciones, GuardarLosAjustesNoEscribeAtravesDeNada) {
+    const auto carpeta = banco::carpeta_temporal("ajustes-enlaces");
+    const Ajustes a{.volumen = 40};
+    std::string error;
+    const auto ruta = carpeta / "quimpo.conf";
+    std::ofstream(carpeta / "otro.txt") << "ajeno\n";
+    fs::create_symlink("otro.txt", ruta);
+    ASSERT_TRUE(plataforma::guardar_ajustes(ruta, a, error)) << error;
+    EXPECT_FALSE(fs::is_symlink(ruta));
+    EXPECT_EQ(lee(ruta), plataforma::escribir_ajustes(a));
+    EXPECT_EQ(lee(carpeta / "otro.txt"), "ajeno\n");
+    // A dangling link: replaced too, nothing made where it pointed.
+    fs::remove(ruta);
+    fs::create_symlink("nada.txt", ruta);
+    ASSERT_TRUE(plataforma::guardar_ajustes(ruta, a, error)) << error;
+    EXPECT_FALSE(fs::exists(carpeta / "nada.txt"));
+    fs::remove(ruta);
+    ASSERT_EQ(::mkfifo(ruta.c_str(), 0644), 0);
+    EXPECT_FALSE(plataforma::guardar_ajustes(ruta, a, error));
+    EXPECT_EQ(error, "no es un archivo normal");
+    EXPECT_TRUE(fs::is_fifo(ruta));
+    // Nothing is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(carpeta), fs::directory_iterator()), 2);
 }
 
 TEST(Opciones, DondeVivenLosAjustes) {
