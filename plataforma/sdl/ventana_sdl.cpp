@@ -236,24 +236,15 @@ void Ventana::cursor_del_sistema(bool sobre_la_imagen) {
     }
 }
 
-void Ventana::captura(const std::filesystem::path& carpeta) const {
+bool Ventana::captura(const std::filesystem::path& carpeta) const {
     ImagenRgb img{Video::ancho, cuadro_.alto, {}};
     img.pixeles.reserve(cuadro_.pixeles.size());
     for (std::uint8_t p : cuadro_.pixeles) img.pixeles.push_back(cuadro_.paleta[p & 15]);
-    for (int n = 0; n < 10000; ++n) {
-        char nombre[32];
-        std::snprintf(nombre, sizeof nombre, "quimpo-%04d.png", n);
-        const auto archivo = carpeta / nombre;
-        std::error_code ec;
-        if (std::filesystem::exists(archivo, ec)) continue;
-        errno = 0;
-        if (!guardar_png(archivo, img)) {
-            const int e = errno;
-            std::fprintf(stderr, "quimpo: no se puede escribir %s: %s\n", archivo.string().c_str(),
-                         e ? causa(e).c_str() : "no se sabe por qué");
-        }
-        return;
-    }
+    std::string error;
+    if (guardar_captura(carpeta, img, error)) return true;
+    std::fprintf(stderr, "quimpo: no se puede guardar la captura en %s: %s\n",
+                 carpeta.string().c_str(), error.c_str());
+    return false;
 }
 
 void Ventana::presentar(const Cuadro& c) {
