@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -366,7 +367,8 @@ struct Salida {
     fs::path carpeta;  // where it ran
 };
 
-Salida corre_juego(const std::vector<const char*>& argumentos) {
+// `archivos`: the limit on open files it runs under (0: as it is).
+Salida corre_juego(const std::vector<const char*>& argumentos, rlim_t archivos = 0) {
     const auto c = banco::carpeta_temporal("programa");
     const auto programa = fs::absolute(fs::current_path() / ".." / "quimpo");
     const pid_t pid = fork();
@@ -380,6 +382,12 @@ Salida corre_juego(const std::vector<const char*>& argumentos) {
         ::unsetenv("WAYLAND_DISPLAY");
         ::unsetenv("SDL_VIDEODRIVER");
         ::setenv("XDG_CONFIG_HOME", (c / "config").c_str(), 1);
+        if (archivos > 0) {
+            ::close(a);
+            ::close(b);
+            const rlimit l{archivos, archivos};
+            if (::setrlimit(RLIMIT_NOFILE, &l) != 0) _exit(127);
+        }
         std::vector<char*> argv{const_cast<char*>("quimpo")};
         for (const char* p : argumentos) argv.push_back(const_cast<char*>(p));
         argv.push_back(nullptr);
@@ -400,6 +408,7 @@ TEST(Opciones, ElProgramaAyudaYRechazaSinAbrirLaVentana) {
         int estado;
         const char* salida;   // how its output starts
         const char* errores;  // how its error output starts
+        rlim_t archivos = 0;  // the limit on open files, 0 for none
     };
     const Ejemplo ejemplos[] = {
         {{"--help"}, 0, "Uso: quimpo [OPCIÓN]...\n", ""},
@@ -412,6 +421,14 @@ TEST(Opciones, ElProgramaAyudaYRechazaSinAbrirLaVentana) {
         {{"--escala", "9"}, 2, "", "quimpo: valor no válido para --escala: \"9\""},
         // Nothing to open the window on: one line, in Spanish.
         {{}, 1, "", "quimpo: no se puede abrir la ventana: no hay pantalla (DISPLAY no tiene"},
+        // Too few open files for a run (ulimit -n 5): one line, before anything.
+        {{},
+         1,
+         "",
+         "quimpo: no se puede empezar: solo se pueden tener 5 archivos abiertos a la vez "
+         "(ulimit -n) y hacen falta 16\n",
+         5},
+        {{"--help"}, 0, "Uso: quimpo [OPCIÓN]...\n", "", 5},
         // The launcher's check: what the program would do, and nothing else.
         {{"--solo-comprobar", "--ventana", "--help"}, 0, "ayuda", ""},
         {{"--solo-comprobar", "--version"}, 0, "version", ""},
@@ -423,7 +440,7 @@ TEST(Opciones, ElProgramaAyudaYRechazaSinAbrirLaVentana) {
     };
     for (const auto& e : ejemplos) {
         SCOPED_TRACE(e.argumentos.empty() ? "nothing" : e.argumentos[0]);
-        const Salida s = corre_juego(e.argumentos);
+        const Salida s = corre_juego(e.argumentos, e.archivos);
         EXPECT_EQ(s.estado, e.estado) << s.errores;
         EXPECT_TRUE(s.salida.starts_with(e.salida)) << s.salida;
         EXPECT_TRUE(s.errores.starts_with(e.errores)) << s.errores;
