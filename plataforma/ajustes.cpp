@@ -3,13 +3,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "plataforma/causas.hpp"
+#include "plataforma/disco.hpp"
 
 namespace plataforma {
 
@@ -213,44 +214,100 @@ std::optional<std::filesystem::path> ruta_ajustes() {
     return ruta_ajustes(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
 }
 
-Ajustes cargar_ajustes(const std::filesystem::path& ruta, std::FILE* errores) {
-    std::ifstream f(ruta, std::ios::binary);
-    if (!f) {
-        if (errno != ENOENT)
-            std::fprintf(errores, "quimpo: no se pueden leer los ajustes de %s: %s\n", ruta.c_str(),
-                         causa(errno).c_str());
-        return {};
+namespace {
+
+// Writes all of `texto`, whatever the pieces a write takes.
+bool escribir_todo(int fd, std::string_view texto) {
+    while (!texto.empty()) {
+        const ssize_t n = ::write(fd, texto.data(), texto.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        texto.remove_prefix(std::size_t(n));
     }
-    const std::string texto(std::istreambuf_iterator<char>(f), {});
+    return true;
+}
+
+std::string causa_ajustes(int numero) {
+    // abrir_regular's word for a pipe, a device or a socket
+    return numero == EINVAL ? "no es un archivo normal" : causa(numero);
+}
+
+}  // namespace
+
+Ajustes cargar_ajustes(const std::filesystem::path& ruta, std::FILE* errores) {
+    auto avisar = [&](const std::string& por_que) {
+        std::fprintf(errores,
+                     "quimpo: no se pueden leer los ajustes de %s: %s; se toman los valores por "
+                     "omisión\n",
+                     ruta.c_str(), por_que.c_str());
+        return Ajustes{};
+    };
+    // Only a regular file, opened without waiting (a pipe or a device by
+    // that name would block or never end), and no more of it than a
+    // settings file can hold.
+    const int fd = abrir_regular(ruta, O_RDONLY);
+    if (fd < 0) {
+        if (errno == ENOENT) return {};
+        return avisar(causa_ajustes(errno));
+    }
+    std::string texto;
+    char trozo[4096];
+    int error = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, trozo, sizeof trozo);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        texto.append(trozo, std::size_t(n));
+        if (texto.size() > Ajustes::archivo_max) break;
+    }
+    ::close(fd);
+    if (error != 0) return avisar(causa(error));
+    if (texto.size() > Ajustes::archivo_max)
+        return avisar("es demasiado grande (más de " + std::to_string(Ajustes::archivo_max / 1024) +
+                      " KiB)");
     LecturaAjustes r = leer_ajustes(texto, ruta.string());
     for (const auto& a : r.avisos) std::fprintf(errores, "quimpo: %s\n", a.c_str());
     return r.ajustes;
 }
 
 bool guardar_ajustes(const std::filesystem::path& ruta, const Ajustes& a, std::string& error) {
+    // What is there by that name: a regular file or a link is replaced (a
+    // link's target is never written), anything else is left alone.
+    struct stat st;
+    if (::lstat(ruta.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? causa(EISDIR) : "no es un archivo normal";
+        return false;
+    }
     std::error_code ec;
     std::filesystem::create_directories(ruta.parent_path(), ec);
     if (ec) {
         error = causa(ec);
         return false;
     }
-    auto nuevo = ruta;
-    nuevo += "." + std::to_string(::getpid()) + ".nuevo";
-    {
-        std::ofstream f(nuevo, std::ios::binary | std::ios::trunc);
-        f << escribir_ajustes(a);
-        f.flush();
-        if (!f) {
-            error = causa(errno);
-            f.close();
-            std::filesystem::remove(nuevo, ec);
-            return false;
-        }
+    // Written beside under a name of this process's own, then put in place.
+    auto nuevo = ruta.parent_path() /
+                 ("." + ruta.filename().string() + "." + std::to_string(::getpid()) + ".nuevo");
+    ::unlink(nuevo.c_str());  // left by an earlier run of this number
+    const int fd =
+        ::open(nuevo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = causa(errno);
+        return false;
     }
-    std::filesystem::rename(nuevo, ruta, ec);
-    if (ec) {
-        error = causa(ec);
-        std::filesystem::remove(nuevo, ec);
+    const bool escrito = escribir_todo(fd, escribir_ajustes(a));
+    const int e = errno;
+    if (::close(fd) != 0 || !escrito) {
+        error = causa(escrito ? errno : e);
+        ::unlink(nuevo.c_str());
+        return false;
+    }
+    if (::rename(nuevo.c_str(), ruta.c_str()) != 0) {
+        error = causa(errno);
+        ::unlink(nuevo.c_str());
         return false;
     }
     return true;

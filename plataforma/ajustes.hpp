@@ -31,6 +31,8 @@ struct Ajustes {
 
     static constexpr int paso_volumen = 10;
     static constexpr int ventana_min = 320, ventana_max = 16384;
+    // A settings file is a few hundred bytes; one beyond this is not one.
+    static constexpr std::size_t archivo_max = 64 * 1024;
 };
 
 struct LecturaAjustes {
@@ -51,10 +53,14 @@ std::optional<std::filesystem::path> ruta_ajustes(const char* xdg_config_home, c
 std::optional<std::filesystem::path> ruta_ajustes();  // from the environment
 
 // Reads the file at `ruta`; a missing file gives the defaults quietly, each
-// warning is a line on `errores`.
+// warning is a line on `errores`. Only a regular file of at most archivo_max
+// bytes is read (without waiting); anything else is one warning line and the
+// defaults.
 Ajustes cargar_ajustes(const std::filesystem::path& ruta, std::FILE* errores);
-// Writes the file whole (a new file renamed over the old one), making its
-// folder when needed. On failure `error` says why.
+// Writes the file whole (a new file beside it renamed over the old one, or
+// over a link by that name), making its folder when needed; a name held by
+// anything but a regular file or a link is not written. On failure `error`
+// says why.
 bool guardar_ajustes(const std::filesystem::path& ruta, const Ajustes& a, std::string& error);
 
 // The command line over the file.

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -266,6 +268,87 @@ TEST(Opciones, ElArchivoEscritoSeLeeIgualYSinAvisos) {
     EXPECT_NE(error, "");
 }
 
+// What may stand at the settings file's name: only a regular file is read
+// (without waiting, and only as much as a settings file holds); anything else
+// is one warning naming it and the defaults, and the game goes on.
+TEST(Opciones, LosAjustesQueNoSonUnArchivo) {
+    const auto carpeta = banco::carpeta_temporal("ajustes-raros");
+    struct Raro {
+        const char* que;
+        void (*hacer)(const fs::path&);
+        const char* dice;  // "" for no warning
+        Ajustes leidos = {};
+    };
+    const Raro raros[] = {
+        {"a named pipe", [](const fs::path& r) { ASSERT_EQ(::mkfifo(r.c_str(), 0644), 0); },
+         "no es un archivo normal"},
+        {"a folder", [](const fs::path& r) { fs::create_directory(r); }, "es una carpeta"},
+        {"a link to an endless device",
+         [](const fs::path& r) { fs::create_symlink("/dev/zero", r); }, "no es un archivo normal"},
+        {"a file beyond a settings file's size",
+         [](const fs::path& r) {
+             std::ofstream(r) << "volumen = 30\n" << std::string(Ajustes::archivo_max, '#');
+         },
+         "es demasiado grande"},
+        {"a link to a regular file: read",
+         [](const fs::path& r) {
+             std::ofstream(r.string() + ".destino") << "volumen = 30\n";
+             fs::create_symlink(r.filename().string() + ".destino", r);
+         },
+         "", Ajustes{.volumen = 30}},
+    };
+    int n = 0;
+    for (const Raro& c : raros) {
+        SCOPED_TRACE(c.que);
+        const auto ruta = carpeta / std::to_string(n++) / "quimpo.conf";
+        fs::create_directories(ruta.parent_path());
+        c.hacer(ruta);
+        std::FILE* errores = std::tmpfile();
+        ASSERT_TRUE(errores);
+        EXPECT_EQ(plataforma::cargar_ajustes(ruta, errores), c.leidos);
+        std::rewind(errores);
+        std::string dicho;
+        for (int ch; (ch = std::fgetc(errores)) != EOF;) dicho += char(ch);
+        std::fclose(errores);
+        if (*c.dice == 0) {
+            EXPECT_EQ(dicho, "");
+        } else {
+            EXPECT_EQ(
+                dicho,
+                "quimpo: no se pueden leer los ajustes de " + ruta.string() + ": " + c.dice +
+                    (std::string_view(c.dice) == "es demasiado grande" ? " (más de 64 KiB)" : "") +
+                    "; se toman los valores por omisión\n");
+        }
+    }
+}
+
+// Writing the settings back: a link by that name is replaced, its target
+// left as it was; a pipe by that name is not written (and not waited on).
+TEST(Opciones, GuardarLosAjustesNoEscribeAtravesDeNada) {
+    const auto carpeta = banco::carpeta_temporal("ajustes-enlaces");
+    const Ajustes a{.volumen = 40};
+    std::string error;
+    const auto ruta = carpeta / "quimpo.conf";
+    std::ofstream(carpeta / "otro.txt") << "ajeno\n";
+    fs::create_symlink("otro.txt", ruta);
+    ASSERT_TRUE(plataforma::guardar_ajustes(ruta, a, error)) << error;
+    EXPECT_FALSE(fs::is_symlink(ruta));
+    EXPECT_EQ(lee(ruta), plataforma::escribir_ajustes(a));
+    EXPECT_EQ(lee(carpeta / "otro.txt"), "ajeno\n");
+    // A dangling link: replaced too, nothing made where it pointed.
+    fs::remove(ruta);
+    fs::create_symlink("nada.txt", ruta);
+    ASSERT_TRUE(plataforma::guardar_ajustes(ruta, a, error)) << error;
+    EXPECT_FALSE(fs::exists(carpeta / "nada.txt"));
+    fs::remove(ruta);
+    ASSERT_EQ(::mkfifo(ruta.c_str(), 0644), 0);
+    EXPECT_FALSE(plataforma::guardar_ajustes(ruta, a, error));
+    EXPECT_EQ(error, "no es un archivo normal");
+    EXPECT_TRUE(fs::is_fifo(ruta));
+    // Nothing is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(carpeta), fs::directory_iterator()), 2);
+}
+
 TEST(Opciones, DondeVivenLosAjustes) {
     using plataforma::ruta_ajustes;
     EXPECT_EQ(ruta_ajustes("/x/cfg", "/home/u"), fs::path("/x/cfg/quimpo/quimpo.conf"));
@@ -284,7 +367,8 @@ struct Salida {
     fs::path carpeta;  // where it ran
 };
 
-Salida corre_juego(const std::vector<const char*>& argumentos) {
+// `archivos`: the limit on open files it runs under (0: as it is).
+Salida corre_juego(const std::vector<const char*>& argumentos, rlim_t archivos = 0) {
     const auto c = banco::carpeta_temporal("programa");
     const auto programa = fs::absolute(fs::current_path() / ".." / "quimpo");
     const pid_t pid = fork();
@@ -298,6 +382,12 @@ Salida corre_juego(const std::vector<const char*>& argumentos) {
         ::unsetenv("WAYLAND_DISPLAY");
         ::unsetenv("SDL_VIDEODRIVER");
         ::setenv("XDG_CONFIG_HOME", (c / "config").c_str(), 1);
+        if (archivos > 0) {
+            ::close(a);
+            ::close(b);
+            const rlimit l{archivos, archivos};
+            if (::setrlimit(RLIMIT_NOFILE, &l) != 0) _exit(127);
+        }
         std::vector<char*> argv{const_cast<char*>("quimpo")};
         for (const char* p : argumentos) argv.push_back(const_cast<char*>(p));
         argv.push_back(nullptr);
@@ -318,6 +408,7 @@ TEST(Opciones, ElProgramaAyudaYRechazaSinAbrirLaVentana) {
         int estado;
         const char* salida;   // how its output starts
         const char* errores;  // how its error output starts
+        rlim_t archivos = 0;  // the limit on open files, 0 for none
     };
     const Ejemplo ejemplos[] = {
         {{"--help"}, 0, "Uso: quimpo [OPCIÓN]...\n", ""},
@@ -330,6 +421,14 @@ TEST(Opciones, ElProgramaAyudaYRechazaSinAbrirLaVentana) {
         {{"--escala", "9"}, 2, "", "quimpo: valor no válido para --escala: \"9\""},
         // Nothing to open the window on: one line, in Spanish.
         {{}, 1, "", "quimpo: no se puede abrir la ventana: no hay pantalla (DISPLAY no tiene"},
+        // Too few open files for a run (ulimit -n 5): one line, before anything.
+        {{},
+         1,
+         "",
+         "quimpo: no se puede empezar: solo se pueden tener 5 archivos abiertos a la vez "
+         "(ulimit -n) y hacen falta 16\n",
+         5},
+        {{"--help"}, 0, "Uso: quimpo [OPCIÓN]...\n", "", 5},
         // The launcher's check: what the program would do, and nothing else.
         {{"--solo-comprobar", "--ventana", "--help"}, 0, "ayuda", ""},
         {{"--solo-comprobar", "--version"}, 0, "version", ""},
@@ -341,7 +440,7 @@ TEST(Opciones, ElProgramaAyudaYRechazaSinAbrirLaVentana) {
     };
     for (const auto& e : ejemplos) {
         SCOPED_TRACE(e.argumentos.empty() ? "nothing" : e.argumentos[0]);
-        const Salida s = corre_juego(e.argumentos);
+        const Salida s = corre_juego(e.argumentos, e.archivos);
         EXPECT_EQ(s.estado, e.estado) << s.errores;
         EXPECT_TRUE(s.salida.starts_with(e.salida)) << s.salida;
         EXPECT_TRUE(s.errores.starts_with(e.errores)) << s.errores;
@@ -459,6 +558,19 @@ TEST(Opciones, LaVentanaSegunLaEscalaYElEscritorio) {
          700,
          "la ventana de 3000x700 no cabe en el escritorio (1366 x 740 libres); se abre de "
          "1366x700"},
+        {"the largest size kept, no desktop known: the largest scale's",
+         {.ancho_ventana = 16384, .alto_ventana = 16384},
+         {0, 0, 0, 0},
+         5120,
+         3840,
+         "la ventana de 16384x16384 es mayor que la escala 8; se abre de 5120x3840"},
+        {"the largest size kept on a desktop: the desktop's",
+         {.ancho_ventana = 16384, .alto_ventana = 16384},
+         {0, 0, 1600, 1170},
+         1600,
+         1170,
+         "la ventana de 16384x16384 no cabe en el escritorio (1600 x 1170 libres); se abre de "
+         "1600x1170"},
         {"a scale of 1 over the size kept",
          {.escala = veces(1), .ancho_ventana = 1000, .alto_ventana = 700},
          {0, 0, 1366, 740},

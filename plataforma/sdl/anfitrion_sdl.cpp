@@ -119,6 +119,13 @@ void AnfitrionSdl::poner_rotulos() {
     ventana_.rotulos(pausa_ != Pausa::no ? "PAUSA" : "", aviso_);
 }
 
+void AnfitrionSdl::captura(const std::filesystem::path& carpeta) {
+    if (ventana_.captura(carpeta)) return;
+    aviso_ = "CAPTURA NO GUARDADA";
+    aviso_hasta_us_ = reloj_us() + aviso_us;
+    poner_rotulos();
+}
+
 void AnfitrionSdl::cambiar_volumen(int paso, bool silenciar) {
     Ajustes& a = ajustes_.efectivos;
     const Ajustes antes = a;
@@ -196,7 +203,7 @@ void AnfitrionSdl::atender(const SDL_Event& e, ColaEventos& cola) {
             // Taken by the machine at its next sync point (capturar). Paused,
             // the machine stands still at one: the screen is the frame shown.
             if (en_pausa)
-                ventana_.captura(carpeta_);
+                captura(carpeta_);
             else
                 cola.anotar_captura();
             break;

@@ -54,9 +54,9 @@ class AnfitrionSdl final : public Anfitrion {
     // or nowhere.
     void capturar(bool propia) override {
         if (propia)
-            ventana_.captura(carpeta_);
+            captura(carpeta_);
         else if (!fotos_reproduccion_.empty())
-            ventana_.captura(fotos_reproduccion_);
+            captura(fotos_reproduccion_);
     }
     void fotos_de_reproduccion(std::filesystem::path carpeta) {
         fotos_reproduccion_ = std::move(carpeta);
@@ -83,6 +83,8 @@ class AnfitrionSdl final : public Anfitrion {
     // write. Returns when it next wants to (the host's clock).
     std::int64_t tareas();
     void guardar_ajustes_pendientes();
+    // A screenshot; a failure is also shown in the window for a moment.
+    void captura(const std::filesystem::path& carpeta);
     // The pointer kept inside the window (SDL's grab, or its relative mode for
     // a relative mouse) while the program uses the mouse, the window has the
     // focus and there is no pause; free otherwise.

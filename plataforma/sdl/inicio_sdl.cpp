@@ -1,11 +1,14 @@
 // The host's start-up: checks that there is a display to open a window on,
 // brings SDL up, and runs a program on a machine in the window.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include <sys/resource.h>
 
 #include "plataforma/ajustes.hpp"
 #include "plataforma/maquina.hpp"
@@ -26,6 +29,31 @@ std::string version_programa() {
     return v;
 }
 
+// The files, pipes and connections a run keeps open: the standard three, the
+// signals' pipe, the display's connections, the sound's, the recording, the
+// table and the settings, with room for what the libraries open for a moment.
+constexpr rlim_t descriptores_min = 16;
+
+// Fewer descriptors than a run needs make something fail deep inside a
+// library (a window that never shows, a sound server that is waited for):
+// the limit is raised where it may be, and where it may not, the run does not
+// start.
+bool hay_descriptores(std::FILE* errores) {
+    rlimit l{};
+    if (::getrlimit(RLIMIT_NOFILE, &l) != 0 || l.rlim_cur >= descriptores_min) return true;
+    rlimit mas = l;
+    mas.rlim_cur =
+        l.rlim_max == RLIM_INFINITY ? descriptores_min : std::min(l.rlim_max, descriptores_min);
+    if (mas.rlim_cur > l.rlim_cur && ::setrlimit(RLIMIT_NOFILE, &mas) == 0) l = mas;
+    if (l.rlim_cur >= descriptores_min) return true;
+    std::fprintf(errores,
+                 "quimpo: no se puede empezar: solo se pueden tener %llu archivos abiertos a la "
+                 "vez (ulimit -n) y hacen falta %llu\n",
+                 static_cast<unsigned long long>(l.rlim_cur),
+                 static_cast<unsigned long long>(descriptores_min));
+    return false;
+}
+
 }  // namespace
 
 int arrancar(int argc, char** argv, int (*programa)()) {
@@ -33,6 +61,7 @@ int arrancar(int argc, char** argv, int (*programa)()) {
     const Analisis analisis = analizar_opciones(argc, argv);
     if (const auto estado = atender(analisis, stdout, stderr)) return *estado;
     const OpcionesPrograma& pedidas = analisis.opciones;
+    if (!hay_descriptores(stderr)) return 1;
     if (pedidas.reproducir && pedidas.sin_ventana)
         return reproducir_sin_ventana(*pedidas.reproducir, carpetas_de_datos(*pedidas.reproducir),
                                       programa, stdout, stderr);

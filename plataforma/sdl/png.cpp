@@ -5,15 +5,21 @@
 // that one would load at start-up.
 #include "plataforma/sdl/png.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string_view>
 
+#include "plataforma/causas.hpp"
 #include "plataforma/video.hpp"
 
 namespace plataforma {
@@ -56,10 +62,11 @@ ImagenRgb imagen_de(const Video& v) {
 
 namespace {
 
-// Writes an 8-bit RGB image, or RGBA when `alfa` holds one byte a pixel.
-bool escribir_png(const std::filesystem::path& archivo, const ImagenRgb& imagen,
-                  const std::vector<std::uint8_t>* alfa) {
-    if (imagen.ancho <= 0 || imagen.alto <= 0) return false;
+// The file of an 8-bit RGB image, or RGBA when `alfa` holds one byte a
+// pixel; empty when it cannot be made.
+std::vector<std::uint8_t> codificar_png(const ImagenRgb& imagen,
+                                        const std::vector<std::uint8_t>* alfa) {
+    if (imagen.ancho <= 0 || imagen.alto <= 0) return {};
     const std::size_t canales = alfa ? 4 : 3;
     std::vector<std::uint8_t> crudo;
     crudo.reserve(std::size_t(imagen.alto) * (1 + canales * std::size_t(imagen.ancho)));
@@ -76,7 +83,7 @@ bool escribir_png(const std::filesystem::path& archivo, const ImagenRgb& imagen,
     uLongf largo = compressBound(uLong(crudo.size()));
     std::vector<std::uint8_t> comprimido(largo);
     if (compress2(comprimido.data(), &largo, crudo.data(), uLong(crudo.size()), 6) != Z_OK)
-        return false;
+        return {};
     comprimido.resize(largo);
 
     std::vector<std::uint8_t> cabecera;
@@ -88,9 +95,36 @@ bool escribir_png(const std::filesystem::path& archivo, const ImagenRgb& imagen,
     trozo(png, "IHDR", cabecera);
     trozo(png, "IDAT", comprimido);
     trozo(png, "IEND", {});
+    return png;
+}
+
+bool escribir_png(const std::filesystem::path& archivo, const ImagenRgb& imagen,
+                  const std::vector<std::uint8_t>* alfa) {
+    const std::vector<std::uint8_t> png = codificar_png(imagen, alfa);
+    if (png.empty()) return false;
     std::ofstream f(archivo, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     return bool(f.flush());
+}
+
+bool escribir_todo(int fd, const std::vector<std::uint8_t>& datos) {
+    std::size_t hecho = 0;
+    while (hecho < datos.size()) {
+        const ssize_t n = ::write(fd, datos.data() + hecho, datos.size() - hecho);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        hecho += std::size_t(n);
+    }
+    return true;
+}
+
+std::filesystem::path nombre_captura(const std::filesystem::path& carpeta, int n) {
+    char nombre[32];
+    std::snprintf(nombre, sizeof nombre, "quimpo-%04d.png", n);
+    return carpeta / nombre;
 }
 
 }  // namespace
@@ -103,6 +137,63 @@ bool guardar_png(const std::filesystem::path& archivo, const ImagenRgb& imagen,
                  const std::vector<std::uint8_t>& alfa) {
     if (alfa.size() != imagen.pixeles.size()) return false;
     return escribir_png(archivo, imagen, &alfa);
+}
+
+std::optional<std::filesystem::path> guardar_captura(const std::filesystem::path& carpeta,
+                                                     const ImagenRgb& imagen, std::string& error) {
+    const std::vector<std::uint8_t> png = codificar_png(imagen, nullptr);
+    if (png.empty()) {
+        error = causa(ENOMEM);
+        return std::nullopt;
+    }
+    // The first free number: a name held by anything, a dangling link too,
+    // is taken.
+    int n = 0;
+    for (struct stat st; n < capturas_max; ++n)
+        if (::lstat(nombre_captura(carpeta, n).c_str(), &st) != 0 && errno == ENOENT) break;
+    const std::string llenas = "ya hay " + std::to_string(capturas_max) +
+                               " capturas (de quimpo-0000.png a quimpo-" +
+                               std::to_string(capturas_max - 1) + ".png)";
+    if (n == capturas_max) {
+        error = llenas;
+        return std::nullopt;
+    }
+    // Written whole beside, under a hidden name of this process's own...
+    const auto nuevo = carpeta / (".quimpo-captura." + std::to_string(::getpid()) + ".nuevo");
+    ::unlink(nuevo.c_str());  // left by an earlier run of this number
+    const int fd =
+        ::open(nuevo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = causa(errno);
+        return std::nullopt;
+    }
+    const bool escrito = escribir_todo(fd, png);
+    const int e = errno;
+    if (::close(fd) != 0 || !escrito) {
+        error = causa(escrito ? errno : e);
+        ::unlink(nuevo.c_str());
+        return std::nullopt;
+    }
+    // ...then given its name, never in another file's place (nor a link's):
+    // a name taken meanwhile moves on to the next.
+    for (; n < capturas_max; ++n) {
+        const auto archivo = nombre_captura(carpeta, n);
+        int r = ::link(nuevo.c_str(), archivo.c_str());
+        if (r != 0 && errno != EEXIST)  // a file system without hard links
+            r = ::renameat2(AT_FDCWD, nuevo.c_str(), AT_FDCWD, archivo.c_str(), RENAME_NOREPLACE);
+        if (r == 0) {
+            ::unlink(nuevo.c_str());
+            return archivo;
+        }
+        if (errno != EEXIST) {
+            error = causa(errno);
+            ::unlink(nuevo.c_str());
+            return std::nullopt;
+        }
+    }
+    ::unlink(nuevo.c_str());
+    error = llenas;
+    return std::nullopt;
 }
 
 std::optional<ImagenRgb> leer_png(const std::filesystem::path& archivo) {

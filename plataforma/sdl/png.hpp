@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace plataforma {
@@ -24,6 +25,14 @@ bool guardar_png(const std::filesystem::path& archivo, const ImagenRgb& imagen);
 // pixel, row by row.
 bool guardar_png(const std::filesystem::path& archivo, const ImagenRgb& imagen,
                  const std::vector<std::uint8_t>& alfa);
+// A screenshot, put in `carpeta` as the first free quimpo-NNNN.png: written
+// whole under a hidden name beside it, then given its name without ever
+// taking another file's place or writing through a link. Its name, or
+// nothing with `error` saying why.
+inline constexpr int capturas_max = 10000;
+std::optional<std::filesystem::path> guardar_captura(const std::filesystem::path& carpeta,
+                                                     const ImagenRgb& imagen, std::string& error);
+
 std::optional<ImagenRgb> leer_png(const std::filesystem::path& archivo);
 
 }  // namespace plataforma

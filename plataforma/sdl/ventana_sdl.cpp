@@ -14,6 +14,10 @@ namespace plataforma::sdl {
 namespace {
 
 constexpr int alto_vga = 480;
+// The largest window at the largest scale.
+constexpr SDL_Point mayor_ventana{Escala::veces_max * Video::ancho, Escala::veces_max* alto_vga};
+// What a window falls back to when a larger one cannot be made.
+constexpr SDL_Point menor_ventana{Video::ancho, alto_vga};
 
 bool cursor_encendido(const Cuadro& c) {
     return c.cursor.visible && c.cursor.encendido;
@@ -78,7 +82,18 @@ SDL_Point tamano_inicial(const Ajustes& a, const SDL_Rect* util, std::string* av
         return ajustada(util->w, util->h);
     }
     if (a.ancho_ventana > 0 && a.alto_ventana > 0) {
-        if (!util || (a.ancho_ventana <= util->w && a.alto_ventana <= util->h))
+        if (!util) {
+            // No desktop to bound it: no larger than the largest scale.
+            const SDL_Point t{std::min(a.ancho_ventana, mayor_ventana.x),
+                              std::min(a.alto_ventana, mayor_ventana.y)};
+            if (aviso && (t.x != a.ancho_ventana || t.y != a.alto_ventana))
+                *aviso = "la ventana de " + std::to_string(a.ancho_ventana) + "x" +
+                         std::to_string(a.alto_ventana) + " es mayor que la escala " +
+                         std::to_string(Escala::veces_max) + "; se abre de " + std::to_string(t.x) +
+                         "x" + std::to_string(t.y);
+            return t;
+        }
+        if (a.ancho_ventana <= util->w && a.alto_ventana <= util->h)
             return {a.ancho_ventana, a.alto_ventana};
         const SDL_Point t{std::min(a.ancho_ventana, util->w), std::min(a.alto_ventana, util->h)};
         avisar("la ventana de " + std::to_string(a.ancho_ventana) + "x" +
@@ -108,28 +123,39 @@ Ventana::Ventana(std::string& error, const Ajustes& a) : escala_(a.escala) {
     SDL_Point t = tamano_inicial(a, hay_util ? &util : nullptr, &aviso);
     Uint32 banderas = SDL_WINDOW_RESIZABLE;
     if (a.pantalla_completa) banderas |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    ventana_ = SDL_CreateWindow("TIROMETRO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, t.x,
-                                t.y, banderas);
-    if (!ventana_) {
+    // A window the server will not make, or whose pixels there is no memory
+    // for, is tried again at the screen's own size, in a window.
+    for (;;) {
+        ventana_ = SDL_CreateWindow("TIROMETRO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    t.x, t.y, banderas);
+        if (ventana_) {
+            SDL_SetWindowMinimumSize(ventana_, Video::ancho / 2, alto_vga / 2);
+            if (hay_util && !(banderas & SDL_WINDOW_FULLSCREEN_DESKTOP)) caber(a, util, t, aviso);
+            conexion_ = ConexionX11::de(ventana_);
+            if (conexion_) x11_ = LienzoX11::abrir(ventana_, *conexion_);
+            if (x11_ || SDL_GetWindowSurface(ventana_)) break;
+        }
         error = SDL_GetError();
-        return;
+        x11_.reset();
+        conexion_.reset();
+        if (ventana_) SDL_DestroyWindow(ventana_);
+        ventana_ = nullptr;
+        if (t.x <= menor_ventana.x && t.y <= menor_ventana.y &&
+            !(banderas & SDL_WINDOW_FULLSCREEN_DESKTOP))
+            return;
+        std::fprintf(stderr,
+                     "quimpo: no se puede abrir una ventana de %dx%d (%s); se abre de %dx%d\n", t.x,
+                     t.y, error.c_str(), menor_ventana.x, menor_ventana.y);
+        t = menor_ventana;
+        banderas = SDL_WINDOW_RESIZABLE;
+        aviso.clear();
     }
-    SDL_SetWindowMinimumSize(ventana_, Video::ancho / 2, alto_vga / 2);
-    if (hay_util && !a.pantalla_completa) caber(a, util, t, aviso);
     if (!aviso.empty()) std::fprintf(stderr, "quimpo: %s\n", aviso.c_str());
     if (SDL_Surface* icono = SDL_CreateRGBSurfaceWithFormatFrom(
             const_cast<std::uint32_t*>(icono_pixeles), icono_lado, icono_lado, 32, icono_lado * 4,
             SDL_PIXELFORMAT_ARGB8888)) {
         SDL_SetWindowIcon(ventana_, icono);
         SDL_FreeSurface(icono);
-    }
-    conexion_ = ConexionX11::de(ventana_);
-    if (conexion_) x11_ = LienzoX11::abrir(ventana_, *conexion_);
-    if (!x11_ && !SDL_GetWindowSurface(ventana_)) {
-        error = SDL_GetError();
-        SDL_DestroyWindow(ventana_);
-        ventana_ = nullptr;
-        return;
     }
     cuadro_.pixeles.assign(std::size_t(Video::ancho) * cuadro_.alto, 0);
     for (int i = 0; i < 16; ++i) cuadro_.paleta[std::size_t(i)] = Video::paleta[std::size_t(i)];
@@ -236,24 +262,15 @@ void Ventana::cursor_del_sistema(bool sobre_la_imagen) {
     }
 }
 
-void Ventana::captura(const std::filesystem::path& carpeta) const {
+bool Ventana::captura(const std::filesystem::path& carpeta) const {
     ImagenRgb img{Video::ancho, cuadro_.alto, {}};
     img.pixeles.reserve(cuadro_.pixeles.size());
     for (std::uint8_t p : cuadro_.pixeles) img.pixeles.push_back(cuadro_.paleta[p & 15]);
-    for (int n = 0; n < 10000; ++n) {
-        char nombre[32];
-        std::snprintf(nombre, sizeof nombre, "quimpo-%04d.png", n);
-        const auto archivo = carpeta / nombre;
-        std::error_code ec;
-        if (std::filesystem::exists(archivo, ec)) continue;
-        errno = 0;
-        if (!guardar_png(archivo, img)) {
-            const int e = errno;
-            std::fprintf(stderr, "quimpo: no se puede escribir %s: %s\n", archivo.string().c_str(),
-                         e ? causa(e).c_str() : "no se sabe por qué");
-        }
-        return;
-    }
+    std::string error;
+    if (guardar_captura(carpeta, img, error)) return true;
+    std::fprintf(stderr, "quimpo: no se puede guardar la captura en %s: %s\n",
+                 carpeta.string().c_str(), error.c_str());
+    return false;
 }
 
 void Ventana::presentar(const Cuadro& c) {

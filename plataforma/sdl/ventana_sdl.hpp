@@ -62,7 +62,8 @@ class Ventana {
     void rotulos(const std::string& centro, const std::string& esquina);
     // Writes the last frame's screen (no cursor, no arrow) as the next free
     // quimpo-NNNN.png in `carpeta`.
-    void captura(const std::filesystem::path& carpeta) const;
+    // false (and a line on stderr saying why) when it could not be saved
+    bool captura(const std::filesystem::path& carpeta) const;
     // The system's own arrow: hidden while it is over the picture in the
     // graphics mode, where the game draws its cannon under the mouse.
     void cursor_del_sistema(bool sobre_la_imagen);
