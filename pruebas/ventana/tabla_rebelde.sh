@@ -4,7 +4,10 @@
 # - a named pipe by the name marcador.dat: the game never waits on it; the
 #   champions list comes with the line that the score was not saved;
 # - marcador.dat locked by another program: the game waits for it with its
-#   window alive, and SIGTERM ends it at once in that wait.
+#   window alive, and SIGTERM ends it at once in that wait;
+# - a file-size limit of 100 bytes (prlimit --fsize=100) at the name entry:
+#   the notice, and the table on disk is the old one whole, its champion of
+#   500 points still there.
 set -euo pipefail
 source "$(dirname "$0")/comun.bash"
 export QUIMPO_VELOCIDAD=0
@@ -69,3 +72,34 @@ ms=$((($(date +%s%N) - t0) / 1000000))
 kill "$candado" 2>/dev/null || true
 [ "$(md5sum <"$CARPETA/marcador.dat")" = "$antes" ] || fallo "the locked table was changed"
 echo "ok: SIGTERM ended the game in $ms ms while it waited for the locked table"
+
+# ---- a file-size limit that stops the table's update short ----
+rm -f "$CARPETA/marcador.dat" "$CARPETA"/quimpo-*.png
+ULTIMA_CAPTURA=-1
+python3 -c 'import struct, sys
+r = lambda p, n: struct.pack("<h", p) + n.encode().ljust(20, b"\0")
+open(sys.argv[1], "wb").write(b"".join(r(0, "xxxxxxxxxxxx") for _ in range(10)) + r(500, "campeon"))' \
+    "$CARPETA/marcador.dat"
+antes=$(md5sum <"$CARPETA/marcador.dat")
+# The limit holds only while the name is given and the table written: the
+# game's own screenshots, which the checks read, are bigger.
+arrancar_juego
+sleep 0.3
+xdotool type --window "$VENTANA" 0
+tecla Return
+hasta_el_nombre
+prlimit --pid "$PID_JUEGO" --fsize=100:unlimited
+xdotool type --window "$VENTANA" ana
+tecla Return
+sleep 2
+prlimit --pid "$PID_JUEGO" --fsize=unlimited:unlimited
+hasta 20 0.2 hay_aviso || fallo "a short write: no notice on the champions list (row 18: $(aviso))"
+[ "$(md5sum <"$CARPETA/marcador.dat")" = "$antes" ] || fallo "a short write tore the table"
+tecla space
+sleep 0.3
+tecla n
+esperar_fin 10
+[ "$ESTADO" = 0 ] || fallo "the game ended with $ESTADO"
+[ "$(md5sum <"$CARPETA/marcador.dat")" = "$antes" ] || fallo "the table was changed at the end"
+if ls -A "$CARPETA" | grep -q '^\.marcador'; then fallo "a hidden table was left: $(ls -A "$CARPETA")"; fi
+echo "ok: a short write left the old table whole"
