@@ -222,9 +222,11 @@ paso "damaged recordings: status 2, one line, nothing written"
 
 # A recording cut inside its last chunk (a disk that filled as the run wrote
 # it) replays up to its last whole chunk, as an interrupted one.
-head -c $((t - 3)) "$g" >"$danada"
+# (Beside the game's data files, as the player's own recordings are.)
+head -c $((t - 3)) "$g" >"$JUEGO/cortada.qgr"
 rc=0
-(cd "$JUEGO" && exec timeout 60 "$BIN/quimpo" --reproducir "$danada" --sin-ventana >"$CARPETA/salida" 2>"$CARPETA/errores") || rc=$?
+(cd "$JUEGO" && exec timeout 60 "$BIN/quimpo" --reproducir cortada.qgr --sin-ventana >"$CARPETA/salida" 2>"$CARPETA/errores") || rc=$?
+rm -f "$JUEGO/cortada.qgr"
 [ "$rc" = 0 ] || fallo "a recording cut in its last chunk: status $rc: $(cat "$CARPETA/errores")"
 grep -q "la grabación está cortada" "$CARPETA/salida" || fallo "a recording cut in its last chunk: not said: $(cat "$CARPETA/salida")"
 [ ! -s "$CARPETA/errores" ] || fallo "a recording cut in its last chunk: $(cat "$CARPETA/errores")"
