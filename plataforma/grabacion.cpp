@@ -551,24 +551,29 @@ std::optional<Escritor> Escritor::a_archivo(const std::filesystem::path& archivo
         return std::nullopt;
     }
     // A write that fails is said once: the run goes on, no longer recorded.
-    auto dicho = std::make_shared<bool>(false);
+    // The header's own failure is the caller's to say.
+    struct Fallo {
+        bool avisar = false;
+        int numero = 0;
+    };
+    auto fallo = std::make_shared<Fallo>();
     const std::string nombre = archivo.string();
-    Escritor e(c, [f, dicho, nombre, avisos](std::span<const std::uint8_t> b) {
+    Escritor e(c, [f, fallo, nombre, avisos](std::span<const std::uint8_t> b) {
         errno = 0;
         if (std::fwrite(b.data(), 1, b.size(), f.get()) == b.size() && std::fflush(f.get()) == 0)
             return true;
-        const int numero = errno != 0 ? errno : EIO;
-        if (!*dicho && avisos != nullptr)
+        fallo->numero = errno != 0 ? errno : EIO;
+        if (fallo->avisar && avisos != nullptr)
             std::fprintf(avisos,
                          "quimpo: no se puede escribir la grabación %s (%s); desde ahora esta "
                          "partida no se graba\n",
-                         nombre.c_str(), causa(numero).c_str());
-        *dicho = true;
+                         nombre.c_str(), causa(fallo->numero).c_str());
+        fallo->avisar = false;
         return false;
     });
     if (!e.bien()) {
         ::unlink(oculto.c_str());
-        error = "no se puede escribir " + archivo.string();
+        error = "no se puede escribir " + archivo.string() + " (" + causa(fallo->numero) + ")";
         return std::nullopt;
     }
     if (::rename(oculto.c_str(), archivo.c_str()) != 0) {
@@ -577,6 +582,7 @@ std::optional<Escritor> Escritor::a_archivo(const std::filesystem::path& archivo
         error = "no se puede escribir " + archivo.string() + " (" + causa(numero) + ")";
         return std::nullopt;
     }
+    fallo->avisar = true;
     return e;
 }
 

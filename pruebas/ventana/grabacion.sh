@@ -196,7 +196,7 @@ danada="$CARPETA/danada.qgr"
 danar() {
     case "$1" in
         vacia) : >"$danada" ;;
-        cortada) head -c $((t - 3)) "$g" >"$danada" ;;
+        cortada) head -c 20 "$g" >"$danada" ;;  # inside its header
         volteada) cp "$g" "$danada"; printf '\xff' | dd of="$danada" bs=1 seek=$((t / 2)) conv=notrunc status=none ;;
         magia) cp "$g" "$danada"; printf 'X' | dd of="$danada" bs=1 seek=0 conv=notrunc status=none ;;
         version) cp "$g" "$danada"; printf '\x02' | dd of="$danada" bs=1 seek=4 conv=notrunc status=none ;;
@@ -219,4 +219,33 @@ for caso in vacia cortada volteada magia version enorme texto ninguna; do
     done
 done
 paso "damaged recordings: status 2, one line, nothing written"
+
+# A recording cut inside its last chunk (a disk that filled as the run wrote
+# it) replays up to its last whole chunk, as an interrupted one.
+# (Beside the game's data files, as the player's own recordings are.)
+head -c $((t - 3)) "$g" >"$JUEGO/cortada.qgr"
+rc=0
+(cd "$JUEGO" && exec timeout 60 "$BIN/quimpo" --reproducir cortada.qgr --sin-ventana >"$CARPETA/salida" 2>"$CARPETA/errores") || rc=$?
+rm -f "$JUEGO/cortada.qgr"
+[ "$rc" = 0 ] || fallo "a recording cut in its last chunk: status $rc: $(cat "$CARPETA/errores")"
+grep -q "la grabación está cortada" "$CARPETA/salida" || fallo "a recording cut in its last chunk: not said: $(cat "$CARPETA/salida")"
+[ ! -s "$CARPETA/errores" ] || fallo "a recording cut in its last chunk: $(cat "$CARPETA/errores")"
+intacto "a recording cut in its last chunk"
+paso "a recording cut in its last chunk replays as an interrupted one"
+
+# --grabar never names the game's own files nor a link, a pipe or a device:
+# one line, status 2, no window, nothing written.
+ln -sf marcador.dat "$JUEGO/enlace.qgr"
+rm -f "$JUEGO/tubo.qgr" && mkfifo "$JUEGO/tubo.qgr"
+for destino in marcador.dat MARCADOR.DAT leeme.doc enlace.qgr tubo.qgr /dev/full; do
+    rc=0
+    (cd "$JUEGO" && exec timeout 10 "$BIN/quimpo" --grabar "$destino" >"$CARPETA/salida" 2>"$CARPETA/errores") || rc=$?
+    [ "$rc" = 2 ] || fallo "--grabar $destino: status $rc, not 2"
+    [ "$(wc -l <"$CARPETA/errores")" = 1 ] || fallo "--grabar $destino: stderr is not one line: $(cat "$CARPETA/errores")"
+    intacto "--grabar $destino"
+    echo "  --grabar $destino: $(cat "$CARPETA/errores")"
+done
+[ -L "$JUEGO/enlace.qgr" ] && [ -p "$JUEGO/tubo.qgr" ] || fallo "--grabar changed a link or a pipe"
+rm -f "$JUEGO/enlace.qgr" "$JUEGO/tubo.qgr"
+paso "--grabar refuses the game's files and special files"
 echo ok
