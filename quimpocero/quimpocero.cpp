@@ -40,8 +40,9 @@ int main() {
     plataforma::Disco disco;
 
     system("cls");
-    // A table already there is rewritten in place; a new one appears whole or
-    // not at all. Anything but a regular file is refused.
+    // The table is written beside and takes the place of the one there (if
+    // any) whole at the close, or not at all. Anything but a regular file,
+    // and a link, is refused.
     pf = disco.abrir(comun::archivo_marcador, "wb");
     if (pf == nullptr) return falla("crear", errno);
     dato.puntos = 0;
