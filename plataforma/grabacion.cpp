@@ -294,6 +294,8 @@ class Fuente {
   public:
     virtual ~Fuente() = default;
     virtual bool leer(std::uint8_t* p, std::size_t n, std::size_t& leidos, std::string& error) = 0;
+    // How many bytes it holds in all, as far as is known (0: unknown).
+    virtual std::uint64_t tamano() const = 0;
 };
 
 class FuenteMemoria final : public Fuente {
@@ -305,6 +307,7 @@ class FuenteMemoria final : public Fuente {
         i_ += leidos;
         return true;
     }
+    std::uint64_t tamano() const override { return b_.size(); }
 
   private:
     std::span<const std::uint8_t> b_;
@@ -313,7 +316,11 @@ class FuenteMemoria final : public Fuente {
 
 class FuenteArchivo final : public Fuente {
   public:
-    FuenteArchivo(int fd, std::string nombre) : fd_(fd), nombre_(std::move(nombre)) {}
+    FuenteArchivo(int fd, std::string nombre) : fd_(fd), nombre_(std::move(nombre)) {
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && st.st_size > 0) tamano_ = std::uint64_t(st.st_size);
+    }
+    std::uint64_t tamano() const override { return tamano_; }
     bool leer(std::uint8_t* p, std::size_t n, std::size_t& leidos, std::string& error) override {
         leidos = 0;
         while (leidos < n) {
@@ -332,6 +339,7 @@ class FuenteArchivo final : public Fuente {
   private:
     int fd_;
     std::string nombre_;
+    std::uint64_t tamano_ = 0;
 };
 
 // The largest payload the writer gives a chunk's end.
@@ -420,6 +428,9 @@ std::optional<Grabacion> leer_de(Fuente& fuente, std::string& error) {
             if (tipo != trozo_cabecera) return falla("la grabación no empieza por su cabecera");
             if (!leer_cabecera(carga, g.cabecera, porque)) return falla(porque);
             cabecera = true;
+            // The records take about what the rest of the file does: room for
+            // them at once, not grown by doubling (a recording is read once).
+            g.datos.reserve(std::size_t(std::min(fuente.tamano(), grabacion_max)));
         } else if (tipo == trozo_datos) {
             const Grabacion::Inicio desde{g.datos.size(), hasta.t_us, hasta.x, hasta.y};
             if (!leer_datos(carga, nullptr, g.cuantos, hasta, porque)) return falla(porque);
@@ -447,7 +458,7 @@ std::optional<Grabacion> leer_de(Fuente& fuente, std::string& error) {
         return std::nullopt;
     }
     if (!g.estado) g.fin_us = t_us;
-    g.datos.shrink_to_fit();
+    if (g.datos.capacity() > g.datos.size() + g.datos.size() / 8 + 4096) g.datos.shrink_to_fit();
     g.inicios.shrink_to_fit();
     return g;
 }
