@@ -168,6 +168,16 @@ std::unique_ptr<Sesion> Sesion::grabar(const Opciones& o, fs::path archivo,
     // The table as the game will find it: through the disk, whatever the case
     // of its name.
     Disco disco(o.carpeta);
+    // A table behind a link the game neither reads nor writes (it shows the
+    // notice); a replay's private folder holds no such thing, so the run is
+    // not recorded rather than recorded as another one.
+    if (disco.enlace(archivo_campeones)) {
+        std::fprintf(stderr,
+                     "quimpo: %s es un enlace simbólico, que el juego no lee; esta partida no se "
+                     "graba\n",
+                     archivo_campeones);
+        return nullptr;
+    }
     if (disco.existe(archivo_campeones)) {
         c.tabla = disco.leer(archivo_campeones, grabacion::tabla_max);
         if (!c.tabla) {

@@ -833,3 +833,29 @@ TEST(CintaEnLaMaquina, MovesTakenAtOnceReplayAsTheyActed) {
 }
 
 }  // namespace en_maquina
+
+// A table of champions behind a link is no table the game reads (it shows the
+// notice and writes nothing), and a replay could not give its game the same:
+// such a run is not recorded, and the link's target is left alone.
+TEST(Grabacion, ARunWhoseTableIsALinkIsNotRecorded) {
+    namespace fs = std::filesystem;
+    const fs::path carpeta =
+        fs::temp_directory_path() / ("quimpo-prueba-enlace-" + std::to_string(::getpid()));
+    fs::remove_all(carpeta);
+    fs::create_directories(carpeta);
+    const std::vector<std::uint8_t> texto(242, 'x');
+    std::FILE* f = std::fopen((carpeta / "fuera.txt").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(texto.data(), 1, texto.size(), f);
+    std::fclose(f);
+    for (const char* nombre : {"marcador.dat", "MARCADOR.DAT"}) {
+        fs::create_symlink(carpeta / "fuera.txt", carpeta / nombre);
+        plataforma::Opciones o;
+        o.carpeta = carpeta;
+        EXPECT_EQ(plataforma::Sesion::grabar(o, {}, "prueba"), nullptr) << nombre;
+        EXPECT_FALSE(fs::exists(carpeta / "ultima.qgr")) << nombre;
+        EXPECT_EQ(fs::file_size(carpeta / "fuera.txt"), texto.size());
+        fs::remove(carpeta / nombre);
+    }
+    fs::remove_all(carpeta);
+}
