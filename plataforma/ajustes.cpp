@@ -217,18 +217,6 @@ std::optional<std::filesystem::path> ruta_ajustes() {
 namespace {
 
 // Writes all of `texto`, whatever the pieces a write takes.
-bool escribir_todo(int fd, std::string_view texto) {
-    while (!texto.empty()) {
-        const ssize_t n = ::write(fd, texto.data(), texto.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        texto.remove_prefix(std::size_t(n));
-    }
-    return true;
-}
 
 std::string causa_ajustes(int numero) {
     // abrir_regular's word for a pipe, a device or a socket
@@ -288,25 +276,19 @@ bool guardar_ajustes(const std::filesystem::path& ruta, const Ajustes& a, std::s
         error = causa(ec);
         return false;
     }
-    // Written beside under a name of this process's own, then put in place.
-    auto nuevo = ruta.parent_path() /
-                 ("." + ruta.filename().string() + "." + std::to_string(::getpid()) + ".nuevo");
-    ::unlink(nuevo.c_str());  // left by an earlier run of this number
-    const int fd =
-        ::open(nuevo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // Written beside under a hidden name, then put in place.
+    std::filesystem::path nuevo;
+    const int fd = crear_al_lado(ruta, nuevo);
     if (fd < 0) {
         error = causa(errno);
         return false;
     }
-    const bool escrito = escribir_todo(fd, escribir_ajustes(a));
+    const std::string texto = escribir_ajustes(a);
+    const bool escrito =
+        escribir_todo(fd, {reinterpret_cast<const std::uint8_t*>(texto.data()), texto.size()});
     const int e = errno;
-    if (::close(fd) != 0 || !escrito) {
+    if (::close(fd) != 0 || !escrito || !poner_en_su_sitio(nuevo, ruta, false)) {
         error = causa(escrito ? errno : e);
-        ::unlink(nuevo.c_str());
-        return false;
-    }
-    if (::rename(nuevo.c_str(), ruta.c_str()) != 0) {
-        error = causa(errno);
         ::unlink(nuevo.c_str());
         return false;
     }

@@ -84,15 +84,15 @@ int abrir_regular(const std::filesystem::path& ruta, int banderas) {
     return d.soltar();
 }
 
-namespace {
-
-// Puts the new file `nuevo` in place at `destino`. Exclusive: only when no
-// file has that name (a hard link fails if it has). A file system with no hard
-// links (a FAT memory stick) gets a look and a rename instead.
-bool poner(const std::filesystem::path& nuevo, const std::filesystem::path& destino,
-           bool exclusivo) {
+bool poner_en_su_sitio(const std::filesystem::path& nuevo, const std::filesystem::path& destino,
+                       bool exclusivo) {
     if (!exclusivo) return ::rename(nuevo.c_str(), destino.c_str()) == 0;
-    if (::link(nuevo.c_str(), destino.c_str()) == 0) return true;
+    if (::link(nuevo.c_str(), destino.c_str()) == 0) {
+        ::unlink(nuevo.c_str());
+        return true;
+    }
+    // A file system with no hard links (a FAT memory stick) gets a look and a
+    // rename instead.
     if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP && errno != EMLINK) return false;
     struct stat st;
     if (::lstat(destino.c_str(), &st) == 0) {
@@ -101,6 +101,39 @@ bool poner(const std::filesystem::path& nuevo, const std::filesystem::path& dest
     }
     return ::rename(nuevo.c_str(), destino.c_str()) == 0;
 }
+
+int crear_al_lado(const std::filesystem::path& destino, std::filesystem::path& oculto,
+                  int banderas) {
+    const std::filesystem::path carpeta =
+        destino.has_parent_path() ? destino.parent_path() : std::filesystem::path(".");
+    for (int n = 0; n < 100; ++n) {
+        const auto ruta = carpeta / ("." + destino.filename().string() + ".nuevo-" +
+                                     std::to_string(::getpid()) + "-" + std::to_string(n));
+        const int fd = ::open(
+            ruta.c_str(), banderas | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            oculto = ruta;
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
+}
+
+bool escribir_todo(int fd, std::span<const std::uint8_t> datos) {
+    while (!datos.empty()) {
+        const ssize_t n = ::write(fd, datos.data(), datos.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        datos = datos.subspan(std::size_t(n));
+    }
+    return true;
+}
+
+namespace {
 
 void dormir_ms(int ms) {
     timespec t{ms / 1000, long(ms % 1000) * 1'000'000L};
@@ -259,7 +292,7 @@ struct Disco::Abierto {
         if (!nuevo.empty()) {
             if (bien && !sincronizar()) bien = false, e = errno;
             if (bien) {
-                if (!poner(nuevo, destino, exclusivo)) bien = false, e = errno;
+                if (!poner_en_su_sitio(nuevo, destino, exclusivo)) bien = false, e = errno;
             }
             ::unlink(nuevo.c_str());  // after a rename there is nothing left by that name
             if (bien) {
@@ -461,17 +494,7 @@ void Disco::limpiar(const std::string& nombre) {
 int Disco::crear_oculto(const std::string& nombre, std::filesystem::path& oculto) {
     // What a writer that was killed left beside the file goes first.
     limpiar(nombre);
-    for (int n = 0; n < 100; ++n) {
-        const auto ruta = carpeta_ / ("." + nombre + ".nuevo-" + std::to_string(::getpid()) + "-" +
-                                      std::to_string(n));
-        const int fd = ::open(ruta.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            oculto = ruta;
-            return fd;
-        }
-        if (errno != EEXIST) return -1;
-    }
-    return -1;
+    return crear_al_lado(carpeta_ / nombre, oculto, O_RDWR);
 }
 
 std::optional<std::vector<std::uint8_t>> Disco::leer(std::string_view nombre, std::size_t maximo) {

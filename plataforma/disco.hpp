@@ -10,9 +10,12 @@
 // name and put in place when it is closed.
 #pragma once
 
+#include <fcntl.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <functional>
 #include <map>
 #include <optional>
@@ -39,6 +42,23 @@ bool coincide_patron(std::string_view nombre, std::string_view patron);
 // a pipe or a device: -1 (errno EISDIR for a folder, EINVAL for anything not a
 // regular file) when it is none. The descriptor is the caller's to close.
 int abrir_regular(const std::filesystem::path& ruta, int banderas);
+
+// Files are replaced whole, never written in place nor through a link: the
+// new one is made beside its place under a hidden name, written, and put in
+// place with one rename (or, exclusive, only when the name is free).
+//
+// Makes the new file beside `destino`: ".NAME.nuevo-PID-N", of this process's
+// own, created exclusively with open(2)'s `banderas`. Its descriptor (-1 and
+// errno when none can be made), its path in `oculto`.
+int crear_al_lado(const std::filesystem::path& destino, std::filesystem::path& oculto,
+                  int banderas = O_WRONLY);
+// Puts the new file `nuevo` in place at `destino`. Exclusive: only when no
+// file has that name (errno EEXIST when one has).
+bool poner_en_su_sitio(const std::filesystem::path& nuevo, const std::filesystem::path& destino,
+                       bool exclusivo);
+// Writes all of `datos` to `fd`, going on after a short write; false and errno
+// (EIO when the file takes nothing) when it stops.
+bool escribir_todo(int fd, std::span<const std::uint8_t> datos);
 
 class Disco {
   public:

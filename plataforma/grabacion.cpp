@@ -541,13 +541,8 @@ std::optional<Escritor> Escritor::a_archivo(const std::filesystem::path& archivo
     // once its start and header are on the disk: whatever had the name (a
     // link, a pipe, an older recording) is replaced, never written through
     // or waited on, and from then on a crash leaves a valid recording.
-    const std::filesystem::path carpeta =
-        archivo.has_parent_path() ? archivo.parent_path() : std::filesystem::path(".");
-    const std::filesystem::path oculto =
-        carpeta / ("." + archivo.filename().string() + ".nuevo-" + std::to_string(::getpid()));
-    ::unlink(oculto.c_str());  // one left by an earlier process of the same number
-    const int fd = ::open(oculto.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    std::filesystem::path oculto;
+    const int fd = crear_al_lado(archivo, oculto);
     if (fd < 0) {
         error = "no se puede escribir " + archivo.string() + " (" + causa(errno) + ")";
         return std::nullopt;
@@ -587,7 +582,7 @@ std::optional<Escritor> Escritor::a_archivo(const std::filesystem::path& archivo
         error = "no se puede escribir " + archivo.string() + " (" + causa(fallo->numero) + ")";
         return std::nullopt;
     }
-    if (::rename(oculto.c_str(), archivo.c_str()) != 0) {
+    if (!poner_en_su_sitio(oculto, archivo, false)) {
         const int numero = errno;
         ::unlink(oculto.c_str());
         error = "no se puede escribir " + archivo.string() + " (" + causa(numero) + ")";

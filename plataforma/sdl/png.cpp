@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "plataforma/causas.hpp"
+#include "plataforma/disco.hpp"
 #include "plataforma/video.hpp"
 
 namespace plataforma {
@@ -107,20 +108,6 @@ bool escribir_png(const std::filesystem::path& archivo, const ImagenRgb& imagen,
     return bool(f.flush());
 }
 
-bool escribir_todo(int fd, const std::vector<std::uint8_t>& datos) {
-    std::size_t hecho = 0;
-    while (hecho < datos.size()) {
-        const ssize_t n = ::write(fd, datos.data() + hecho, datos.size() - hecho);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        hecho += std::size_t(n);
-    }
-    return true;
-}
-
 std::filesystem::path nombre_captura(const std::filesystem::path& carpeta, int n) {
     char nombre[32];
     std::snprintf(nombre, sizeof nombre, "quimpo-%04d.png", n);
@@ -159,10 +146,8 @@ std::optional<std::filesystem::path> guardar_captura(const std::filesystem::path
         return std::nullopt;
     }
     // Written whole beside, under a hidden name of this process's own...
-    const auto nuevo = carpeta / (".quimpo-captura." + std::to_string(::getpid()) + ".nuevo");
-    ::unlink(nuevo.c_str());  // left by an earlier run of this number
-    const int fd =
-        ::open(nuevo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    std::filesystem::path nuevo;
+    const int fd = crear_al_lado(carpeta / "quimpo-captura", nuevo);
     if (fd < 0) {
         error = causa(errno);
         return std::nullopt;
@@ -178,13 +163,7 @@ std::optional<std::filesystem::path> guardar_captura(const std::filesystem::path
     // a name taken meanwhile moves on to the next.
     for (; n < capturas_max; ++n) {
         const auto archivo = nombre_captura(carpeta, n);
-        int r = ::link(nuevo.c_str(), archivo.c_str());
-        if (r != 0 && errno != EEXIST)  // a file system without hard links
-            r = ::renameat2(AT_FDCWD, nuevo.c_str(), AT_FDCWD, archivo.c_str(), RENAME_NOREPLACE);
-        if (r == 0) {
-            ::unlink(nuevo.c_str());
-            return archivo;
-        }
+        if (poner_en_su_sitio(nuevo, archivo, true)) return archivo;
         if (errno != EEXIST) {
             error = causa(errno);
             ::unlink(nuevo.c_str());
