@@ -7,15 +7,7 @@ source "$(dirname "$0")/comun.bash"
 
 
 arrancar_juego
-sleep 0.5
-xdotool type --window "$VENTANA" 0
-tecla Return
-hasta 60 0.3 es_titulo || fallo "no title"
-tecla space
-hasta 20 0.3 es_leeme || fallo "no read-me"
-xdotool mousemove --window "$VENTANA" 401 700
-sleep 0.2
-tecla space
+a_una_partida 401 700
 # Nobody plays the first descent; the second starts at the top.
 hasta 120 0.4 es_aviso || fallo "no notice of the first life"
 tecla space

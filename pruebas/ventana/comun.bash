@@ -128,6 +128,20 @@ fallo() {
 set -o errtrace
 trap 'fallo "line $LINENO of $(basename "$0"): a command failed"' ERR
 
+# From the sound question to the start of a match, silent, the pointer at
+# the window's ($1, $2) when the read-me's key starts it.
+a_una_partida() {
+    sleep 0.5
+    xdotool type --window "$VENTANA" 0
+    tecla Return
+    hasta 60 0.3 es_titulo || fallo "no title"
+    tecla space
+    hasta 20 0.3 es_leeme || fallo "no read-me"
+    xdotool mousemove --window "$VENTANA" "$1" "$2"
+    sleep 0.2
+    tecla space
+}
+
 # Starts the game in the game folder and waits for its window.
 arrancar_juego() {
     cp "$FUENTE/datos/leeme.doc" "$CARPETA/"

@@ -19,15 +19,7 @@ marcas() {
 arrancar_juego
 geom=$(xdotool getwindowgeometry "$VENTANA" | awk '/Geometry/{print $2}')
 [ "$geom" = 1280x960 ] || fallo "window is $geom, not 1280x960"
-sleep 0.5
-xdotool type --window "$VENTANA" 0
-tecla Return
-hasta 60 0.3 es_titulo || fallo "no title"
-tecla space
-hasta 20 0.3 es_leeme || fallo "no read-me"
-xdotool mousemove --window "$VENTANA" 641 700
-sleep 0.2
-tecla space
+a_una_partida 641 700
 hasta 40 0.1 es_partida || fallo "no match"
 [ -z "$(marcas)" ] || fallo "marks on the frame before any shot: $(marcas)"
 
