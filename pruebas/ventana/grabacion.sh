@@ -197,7 +197,11 @@ danar() {
     case "$1" in
         vacia) : >"$danada" ;;
         cortada) head -c 20 "$g" >"$danada" ;;  # inside its header
-        volteada) cp "$g" "$danada"; printf '\xff' | dd of="$danada" bs=1 seek=$((t / 2)) conv=notrunc status=none ;;
+        volteada)  # the middle byte, every bit of it turned (a byte that is 0xFF already changes too)
+            cp "$g" "$danada"
+            b=$(od -An -tu1 -j $((t / 2)) -N1 "$g" | tr -d ' ')
+            printf "\\$(printf '%03o' $((255 - b)))" | dd of="$danada" bs=1 seek=$((t / 2)) conv=notrunc status=none
+            ! cmp -s "$g" "$danada" || fallo "the turned byte left the recording as it was" ;;
         magia) cp "$g" "$danada"; printf 'X' | dd of="$danada" bs=1 seek=0 conv=notrunc status=none ;;
         version) cp "$g" "$danada"; printf '\x02' | dd of="$danada" bs=1 seek=4 conv=notrunc status=none ;;
         enorme) cp "$g" "$danada"; printf '\xff\xff\xff\xff' | dd of="$danada" bs=1 seek=7 conv=notrunc status=none ;;
@@ -210,7 +214,11 @@ for caso in vacia cortada volteada magia version enorme texto ninguna; do
         danar "$caso"
         rc=0
         (cd "$JUEGO" && exec timeout 10 "$BIN/quimpo" --reproducir "$danada" $modo >"$CARPETA/salida" 2>"$CARPETA/errores") || rc=$?
-        [ "$rc" = 2 ] || fallo "$caso recording ($modo): status $rc, not 2"
+        [ "$rc" = 2 ] || {
+            cp "$danada" "$CONSTRUCCION/grabacion-$caso.qgr"
+            cp "$g" "$CONSTRUCCION/grabacion-buena.qgr"
+            fallo "$caso recording ($modo): status $rc, not 2: $(cat "$CARPETA/errores") (the files: $CONSTRUCCION/grabacion-$caso.qgr, $CONSTRUCCION/grabacion-buena.qgr)"
+        }
         [ "$(wc -l <"$CARPETA/errores")" = 1 ] || fallo "$caso recording ($modo): stderr is not one line: $(cat "$CARPETA/errores")"
         [ ! -s "$CARPETA/salida" ] || fallo "$caso recording ($modo): something on stdout"
         ! ls "$JUEGO"/quimpo-*.png >/dev/null 2>&1 || fallo "$caso recording ($modo): a screenshot was written"
