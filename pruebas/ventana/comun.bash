@@ -43,6 +43,17 @@ if [ -z "${QUIMPO_EN_XVFB:-}" ]; then
         mkdir -p -m 1777 /tmp/.X11-unix
         mount -t tmpfs -o mode=1777 quimpo-x11 /tmp/.X11-unix ||
             { echo "no private /tmp/.X11-unix (mount)"; exit 1; }
+        # A private folder for the server's compiled keymap too. An X server
+        # compiles its keymap (xkbcomp) into /var/lib/xkb when it starts and
+        # again at every reset (when its last client leaves), then reads the
+        # file back and deletes it. Servers of tests running side by side
+        # that share the folder now and then find their file gone or half
+        # written: "XKB: Failed to compile keymap", and the server dies, at
+        # its start or in the middle of a test.
+        if [ -d /var/lib/xkb ]; then
+            mount -t tmpfs -o mode=755 quimpo-xkb /var/lib/xkb ||
+                { echo "no private /var/lib/xkb (mount)"; exit 1; }
+        fi
         # The namespace's loopback, down at first: for whatever talks to a
         # server of the test's own over TCP (the browser's page server).
         python3 - <<'PY' || { echo "the namespace's loopback did not come up"; exit 1; }
