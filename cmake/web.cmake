@@ -33,11 +33,17 @@ ExternalProject_Add(herramientas_nativas
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${TABLA_VGA} ${FUENTE_TITULOS} ${FUENTE_LICENCIA})
 
-# ---- the emulated PC, the record layout, the game ---------------------------------
-fuentes_de(FUENTES_PLATAFORMA plataforma)
-add_library(plataforma STATIC ${FUENTES_PLATAFORMA} ${TABLA_VGA})
-target_include_directories(plataforma PUBLIC ${CMAKE_SOURCE_DIR})
-add_dependencies(plataforma herramientas_nativas)
+# ---- the emulated PC, the tape, the record layout, the game ---------------------------------
+# (the desktop program, plataforma/escritorio, is not the page's: the page
+# has its own start-up and keeps its settings in the browser)
+fuentes_de(FUENTES_MAQUINA plataforma/maquina)
+add_library(maquina STATIC ${FUENTES_MAQUINA} ${TABLA_VGA})
+target_include_directories(maquina PUBLIC ${CMAKE_SOURCE_DIR})
+add_dependencies(maquina herramientas_nativas)
+
+fuentes_de(FUENTES_CINTA plataforma/cinta)
+add_library(cinta STATIC ${FUENTES_CINTA})
+target_link_libraries(cinta PUBLIC maquina)
 
 fuentes_de(FUENTES_COMUN comun)
 add_library(comun STATIC ${FUENTES_COMUN})
@@ -46,7 +52,7 @@ target_include_directories(comun PUBLIC ${CMAKE_SOURCE_DIR})
 fuentes_de(FUENTES_JUEGO quimpo)
 fuentes_de(FUENTES_DISPOSITIVOS quimpo/dispositivos)
 add_library(juego STATIC ${FUENTES_JUEGO} ${FUENTES_DISPOSITIVOS})
-target_link_libraries(juego PUBLIC plataforma comun)
+target_link_libraries(juego PUBLIC maquina comun)
 
 # The reset utility's own code, linked into the page, which runs it on a first
 # visit and from its "empty the table" control. Its entry point is renamed so

@@ -4,7 +4,7 @@
 // pixels. The pace tests and the pace benchmark run it.
 #pragma once
 
-#include "plataforma/maquina.hpp"
+#include "plataforma/maquina/maquina.hpp"
 
 namespace prueba {
 

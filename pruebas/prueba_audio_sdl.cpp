@@ -16,7 +16,7 @@
 
 #include "plataforma/sdl/anfitrion_sdl.hpp"
 #include "plataforma/sdl/audio_sdl.hpp"
-#include "plataforma/sintetizador.hpp"
+#include "plataforma/maquina/sintetizador.hpp"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "plataforma/cp437.hpp"
-#include "plataforma/maquina.hpp"
+#include "plataforma/maquina/cp437.hpp"
+#include "plataforma/maquina/maquina.hpp"
 #include "pruebas/banco/banco.hpp"
 #include "quimpo/dispositivos/consola.hpp"
 

@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "plataforma/disco.hpp"
+#include "plataforma/maquina/disco.hpp"
 #include "pruebas/banco/banco.hpp"
 
 namespace {

@@ -11,10 +11,10 @@
 
 #include "herramientas/fon/fnt.hpp"
 #include "herramientas/fon/pcf.hpp"
-#include "plataforma/fuentes.hpp"
-#include "plataforma/maquina.hpp"
+#include "plataforma/maquina/fuentes.hpp"
+#include "plataforma/maquina/maquina.hpp"
 #include "plataforma/sdl/png.hpp"
-#include "plataforma/video.hpp"
+#include "plataforma/maquina/video.hpp"
 #include "pruebas/banco/banco.hpp"
 #include "quimpo/dispositivos/grafico.hpp"
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "plataforma/maquina.hpp"
+#include "plataforma/maquina/maquina.hpp"
 #include "plataforma/sdl/png.hpp"
 #include "pruebas/banco/banco.hpp"
 

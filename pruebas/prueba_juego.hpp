@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "plataforma/fuente_vga.hpp"
-#include "plataforma/maquina.hpp"
+#include "plataforma/maquina/fuente_vga.hpp"
+#include "plataforma/maquina/maquina.hpp"
 #include "pruebas/banco/banco.hpp"
 #include "quimpo/juego.hpp"
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "plataforma/cinta.hpp"
-#include "plataforma/sesion.hpp"
+#include "plataforma/cinta/cinta.hpp"
+#include "plataforma/escritorio/sesion.hpp"
 
 #include "pruebas/banco/banco.hpp"
 #include "pruebas/prueba_juego.hpp"

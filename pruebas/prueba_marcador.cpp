@@ -19,7 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "plataforma/video.hpp"
+#include "plataforma/maquina/video.hpp"
 #include "pruebas/banco/banco.hpp"
 #include "quimpo/dispositivos/grafico.hpp"
 #include "quimpo/marcador.hpp"

@@ -15,8 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "plataforma/ajustes.hpp"
-#include "plataforma/opciones_programa.hpp"
+#include "plataforma/escritorio/ajustes.hpp"
+#include "plataforma/escritorio/opciones_programa.hpp"
 #include "plataforma/sdl/ventana_sdl.hpp"
 #include "pruebas/banco/banco.hpp"
 

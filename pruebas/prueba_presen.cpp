@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "plataforma/maquina.hpp"
+#include "plataforma/maquina/maquina.hpp"
 #include "plataforma/sdl/png.hpp"
 #include "pruebas/banco/banco.hpp"
 #include "quimpo/dispositivos/consola.hpp"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "plataforma/cinta.hpp"
-#include "plataforma/fuente_vga.hpp"
-#include "plataforma/maquina.hpp"
-#include "plataforma/sesion.hpp"
+#include "plataforma/cinta/cinta.hpp"
+#include "plataforma/maquina/fuente_vga.hpp"
+#include "plataforma/maquina/maquina.hpp"
+#include "plataforma/escritorio/sesion.hpp"
 #include "plataforma/sdl/png.hpp"
 #include "pruebas/banco/banco.hpp"
 #include "quimpo/dispositivos/consola.hpp"

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "plataforma/cinta.hpp"
-#include "plataforma/grabacion.hpp"
-#include "plataforma/sesion.hpp"
+#include "plataforma/cinta/cinta.hpp"
+#include "plataforma/cinta/grabacion.hpp"
+#include "plataforma/escritorio/sesion.hpp"
 #include "pruebas/banco/banco.hpp"
 #include "quimpo/main.hpp"
 

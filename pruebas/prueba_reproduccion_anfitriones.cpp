@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "plataforma/cinta.hpp"
-#include "plataforma/grabacion.hpp"
-#include "plataforma/maquina.hpp"
-#include "plataforma/sesion.hpp"
+#include "plataforma/cinta/cinta.hpp"
+#include "plataforma/cinta/grabacion.hpp"
+#include "plataforma/maquina/maquina.hpp"
+#include "plataforma/escritorio/sesion.hpp"
 #include "pruebas/banco/banco.hpp"
 #include "pruebas/banco/partidas.hpp"
 #include "quimpo/main.hpp"

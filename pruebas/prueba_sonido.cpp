@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "plataforma/maquina.hpp"
+#include "plataforma/maquina/maquina.hpp"
 #include "pruebas/banco/banco.hpp"
 #include "quimpo/dispositivos/puertos.hpp"
 #include "quimpo/dispositivos/sonido.hpp"

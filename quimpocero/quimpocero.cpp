@@ -8,9 +8,9 @@
 #include <string>
 
 #include "comun/marcador_dat.hpp"
-#include "plataforma/causas.hpp"
-#include "plataforma/disco.hpp"
-#include "plataforma/terminal.hpp"
+#include "plataforma/maquina/causas.hpp"
+#include "plataforma/maquina/disco.hpp"
+#include "plataforma/maquina/terminal.hpp"
 
 namespace quimpocero {
 

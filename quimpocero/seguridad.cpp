@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "comun/marcador_dat.hpp"
-#include "plataforma/terminal.hpp"
+#include "plataforma/maquina/terminal.hpp"
 
 #ifndef QUIMPO_VERSION
 #define QUIMPO_VERSION "0"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "plataforma/maquina.hpp"
+#include "plataforma/maquina/maquina.hpp"
 #include "plataforma/sdl/png.hpp"
 
 namespace {

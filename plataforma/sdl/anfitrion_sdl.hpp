@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "plataforma/anfitrion.hpp"
+#include "plataforma/maquina/anfitrion.hpp"
 #include "plataforma/sdl/audio_sdl.hpp"
 #include "plataforma/sdl/entrada_sdl.hpp"
 #include "plataforma/sdl/ventana_sdl.hpp"

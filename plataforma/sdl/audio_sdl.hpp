@@ -30,7 +30,7 @@
 #include <mutex>
 #include <thread>
 
-#include "plataforma/sintetizador.hpp"
+#include "plataforma/maquina/sintetizador.hpp"
 
 namespace plataforma::sdl {
 

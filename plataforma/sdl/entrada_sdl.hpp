@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "plataforma/eventos.hpp"
+#include "plataforma/maquina/eventos.hpp"
 
 namespace plataforma::sdl {
 

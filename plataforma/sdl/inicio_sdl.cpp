@@ -10,10 +10,10 @@
 
 #include <sys/resource.h>
 
-#include "plataforma/ajustes.hpp"
-#include "plataforma/maquina.hpp"
-#include "plataforma/opciones_programa.hpp"
-#include "plataforma/sesion.hpp"
+#include "plataforma/escritorio/ajustes.hpp"
+#include "plataforma/maquina/maquina.hpp"
+#include "plataforma/escritorio/opciones_programa.hpp"
+#include "plataforma/escritorio/sesion.hpp"
 #include "plataforma/sdl/anfitrion_sdl.hpp"
 #include "plataforma/sdl/arranque.hpp"
 #include "plataforma/sdl/senales.hpp"

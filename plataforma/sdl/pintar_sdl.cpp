@@ -3,9 +3,9 @@
 // rectangles that changed sent to the display.
 #include <algorithm>
 
-#include "plataforma/consola.hpp"
-#include "plataforma/cp437.hpp"
-#include "plataforma/fuente_vga.hpp"
+#include "plataforma/maquina/consola.hpp"
+#include "plataforma/maquina/cp437.hpp"
+#include "plataforma/maquina/fuente_vga.hpp"
 #include "plataforma/sdl/ventana_sdl.hpp"
 
 namespace plataforma::sdl {

@@ -19,9 +19,9 @@
 #include <iterator>
 #include <string_view>
 
-#include "plataforma/causas.hpp"
-#include "plataforma/disco.hpp"
-#include "plataforma/video.hpp"
+#include "plataforma/maquina/causas.hpp"
+#include "plataforma/maquina/disco.hpp"
+#include "plataforma/maquina/video.hpp"
 
 namespace plataforma {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "plataforma/causas.hpp"
+#include "plataforma/maquina/causas.hpp"
 #include "plataforma/sdl/icono.hpp"
 #include "plataforma/sdl/png.hpp"
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "plataforma/ajustes.hpp"
-#include "plataforma/cuadro.hpp"
+#include "plataforma/escritorio/ajustes.hpp"
+#include "plataforma/maquina/cuadro.hpp"
 #include "plataforma/sdl/lienzo_x11.hpp"
 
 namespace plataforma::sdl {

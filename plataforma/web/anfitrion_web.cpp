@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "plataforma/consola.hpp"
+#include "plataforma/maquina/consola.hpp"
 
 extern "C" {
 // The page's side (biblioteca.js).

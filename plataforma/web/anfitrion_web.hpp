@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "plataforma/anfitrion.hpp"
+#include "plataforma/maquina/anfitrion.hpp"
 #include "plataforma/web/audio_web.hpp"
 
 namespace plataforma::web {

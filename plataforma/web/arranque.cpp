@@ -13,9 +13,9 @@
 #include <string>
 
 #include "comun/marcador_dat.hpp"
-#include "plataforma/causas.hpp"
-#include "plataforma/disco.hpp"
-#include "plataforma/maquina.hpp"
+#include "plataforma/maquina/causas.hpp"
+#include "plataforma/maquina/disco.hpp"
+#include "plataforma/maquina/maquina.hpp"
 #include "plataforma/web/anfitrion_web.hpp"
 #include "quimpo/main.hpp"
 

@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "plataforma/sintetizador.hpp"
+#include "plataforma/maquina/sintetizador.hpp"
 
 namespace plataforma::web {
 

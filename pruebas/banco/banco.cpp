@@ -8,8 +8,8 @@
 #include <optional>
 #include <sstream>
 
-#include "plataforma/cp437.hpp"
-#include "plataforma/fuente_vga.hpp"
+#include "plataforma/maquina/cp437.hpp"
+#include "plataforma/maquina/fuente_vga.hpp"
 
 namespace banco {
 

@@ -15,8 +15,8 @@
 #include <variant>
 #include <vector>
 
-#include "plataforma/cinta.hpp"
-#include "plataforma/maquina.hpp"
+#include "plataforma/cinta/cinta.hpp"
+#include "plataforma/maquina/maquina.hpp"
 #include "plataforma/sdl/png.hpp"
 
 #include <gtest/gtest.h>

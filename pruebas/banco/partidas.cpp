@@ -1,8 +1,8 @@
 #include "pruebas/banco/partidas.hpp"
 
-#include "plataforma/cinta.hpp"
-#include "plataforma/grabacion.hpp"
-#include "plataforma/maquina.hpp"
+#include "plataforma/cinta/cinta.hpp"
+#include "plataforma/cinta/grabacion.hpp"
+#include "plataforma/maquina/maquina.hpp"
 #include "plataforma/sdl/png.hpp"
 #include "pruebas/banco/banco.hpp"
 #include "quimpo/main.hpp"

@@ -16,7 +16,7 @@ destino=$obra/fuzz-fuentes
 mkdir -p "$destino/corpus"
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -I"$fuente" \
-    "$fuente/pruebas/fuzz/fuentes_fuzz.cpp" "$fuente/plataforma/fuentes.cpp" "$fuente/plataforma/disco.cpp" \
+    "$fuente/pruebas/fuzz/fuentes_fuzz.cpp" "$fuente/plataforma/maquina/fuentes.cpp" "$fuente/plataforma/maquina/disco.cpp" \
     -o "$destino/fuentes_fuzz"
 # Seeds: a few fonts of fonts-wine (FNT 3.0, one to three fonts a file, fixed
 # and proportional) and the heading font that the build makes (FNT 2.0).

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "plataforma/fuentes.hpp"
+#include "plataforma/maquina/fuentes.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam) {
     const auto fuentes = plataforma::leer_fuentes(std::span<const std::uint8_t>(datos, tam));

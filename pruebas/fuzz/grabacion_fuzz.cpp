@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "plataforma/cinta.hpp"
-#include "plataforma/grabacion.hpp"
-#include "plataforma/maquina.hpp"
-#include "plataforma/sesion.hpp"
+#include "plataforma/cinta/cinta.hpp"
+#include "plataforma/cinta/grabacion.hpp"
+#include "plataforma/maquina/maquina.hpp"
+#include "plataforma/escritorio/sesion.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "plataforma/maquina.hpp"
+#include "plataforma/maquina/maquina.hpp"
 #include "pruebas/banco/banco.hpp"
 #include "pruebas/rendimiento/cpu.hpp"
 

@@ -4,7 +4,7 @@
 // over wall time, in percent of one core.
 #include <benchmark/benchmark.h>
 
-#include "plataforma/maquina.hpp"
+#include "plataforma/maquina/maquina.hpp"
 #include "pruebas/banco/banco.hpp"
 #include "pruebas/rendimiento/cpu.hpp"
 #include "quimpo/dispositivos/sonido.hpp"

@@ -17,9 +17,9 @@
 #include <filesystem>
 #include <string>
 
-#include "plataforma/cinta.hpp"
+#include "plataforma/cinta/cinta.hpp"
 #include "plataforma/sdl/png.hpp"
-#include "plataforma/sesion.hpp"
+#include "plataforma/escritorio/sesion.hpp"
 #include "pruebas/banco/banco.hpp"
 #include "quimpo/main.hpp"
 

@@ -4,7 +4,7 @@
 // core that the pacing itself takes.
 #include <benchmark/benchmark.h>
 
-#include "plataforma/maquina.hpp"
+#include "plataforma/maquina/maquina.hpp"
 #include "pruebas/paso_de_juego.hpp"
 #include "pruebas/banco/banco.hpp"
 #include "pruebas/rendimiento/cpu.hpp"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "plataforma/sdl/audio_sdl.hpp"
-#include "plataforma/sintetizador.hpp"
+#include "plataforma/maquina/sintetizador.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

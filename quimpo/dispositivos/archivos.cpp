@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "plataforma/maquina.hpp"
+#include "plataforma/maquina/maquina.hpp"
 
 namespace quimpo {
 

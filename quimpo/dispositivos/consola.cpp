@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "plataforma/maquina.hpp"
+#include "plataforma/maquina/maquina.hpp"
 
 namespace quimpo {
 

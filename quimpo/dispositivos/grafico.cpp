@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "plataforma/maquina.hpp"
+#include "plataforma/maquina/maquina.hpp"
 
 namespace quimpo {
 

@@ -1,6 +1,6 @@
 #include "quimpo/dispositivos/puertos.hpp"
 
-#include "plataforma/maquina.hpp"
+#include "plataforma/maquina/maquina.hpp"
 
 namespace quimpo {
 

@@ -1,0 +1,124 @@
+#include "plataforma/maquina/cuadro.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace plataforma {
+
+namespace {
+
+std::array<std::uint32_t, 16> paleta_de(const Video& v) {
+    std::array<std::uint32_t, 16> p{};
+    for (int i = 0; i < 16; ++i) p[std::size_t(i)] = v.rgb(std::uint8_t(i));
+    return p;
+}
+
+// Where two rows that differ start and stop differing (x0 inclusive, x1
+// exclusive), eight pixels at a time.
+Cuadro::Tramo tramo_distinto(const std::uint8_t* a, const std::uint8_t* b) {
+    auto ocho = [](const std::uint8_t* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    int x0 = 0, x1 = Video::ancho;
+    while (x0 + 8 <= x1 && ocho(a + x0) == ocho(b + x0)) x0 += 8;
+    while (a[x0] == b[x0]) ++x0;
+    while (x1 - 8 >= x0 && ocho(a + x1 - 8) == ocho(b + x1 - 8)) x1 -= 8;
+    while (a[x1 - 1] == b[x1 - 1]) --x1;
+    return {x0, x1};
+}
+
+}  // namespace
+
+bool Cadencia::cambio(const Video& v, const Cuadro::Cursor& c, const Cuadro::Puntero& p) const {
+    if (!hay_ && !hay_pendiente_) return true;
+    const Cuadro& q = hay_pendiente_ ? pendiente_ : cuadro_;
+    const std::uint64_t version = hay_pendiente_ ? version_pendiente_ : version_;
+    return v.alto() != q.alto || v.version() != version || !(c == q.cursor) || !(p == q.puntero) ||
+           paleta_de(v) != q.paleta;
+}
+
+void Cadencia::tomar(Video& v, const Cuadro::Cursor& c, const Cuadro::Puntero& p, std::int64_t t_ns,
+                     bool ultima) {
+    hueco_ns_ = std::max(hueco_ns_, t_ns - ultima_ns_);
+    ultima_ns_ = t_ns;
+    if (!ultima && t_ns <= proximo_ns_ && hueco_previo_ns_ > 0 &&
+        t_ns + 2 * hueco_previo_ns_ < proximo_ns_)
+        return;  // another sync point will come before the refresh
+    if (t_ns > proximo_ns_) {
+        // The refresh has passed. Its frame, when one was kept, waits for the
+        // host's clock to get there; else the screen of now goes out at once.
+        if (hay_pendiente_) return;
+        proximo_ns_ = t_ns;
+    }
+    if (!cambio(v, c, p)) return;
+    Cuadro& q = pendiente_;
+    const auto pix = v.pixeles();
+    const auto sucias = v.sucias();
+    if (q.alto != v.alto() || q.pixeles.size() != pix.size()) {
+        q.pixeles.assign(pix.begin(), pix.end());
+        cambiadas_.fill(1);
+    } else {
+        for (std::size_t y = 0; y < sucias.size(); ++y) {
+            if (!sucias[y]) continue;
+            std::copy_n(pix.begin() + std::ptrdiff_t(y * Video::ancho), Video::ancho,
+                        q.pixeles.begin() + std::ptrdiff_t(y * Video::ancho));
+            cambiadas_[y] = 1;
+        }
+    }
+    v.limpiar();
+    q.alto = v.alto();
+    q.grafico = v.grafico();
+    q.paleta = paleta_de(v);
+    q.cursor = c;
+    q.puntero = p;
+    version_pendiente_ = v.version();
+    hay_pendiente_ = true;
+}
+
+std::int64_t Cadencia::refresco_de(std::int64_t t_ns) const {
+    if (t_ns <= proximo_ns_)
+        return proximo_ns_ - (proximo_ns_ - t_ns) / intervalo_ns * intervalo_ns;
+    return proximo_ns_ + (t_ns - proximo_ns_ + intervalo_ns - 1) / intervalo_ns * intervalo_ns;
+}
+
+const Cuadro& Cadencia::entregar(std::int64_t ahora_ns) {
+    Cuadro& q = cuadro_;
+    const Cuadro& n = pendiente_;
+    const bool todo = !hay_ || n.alto != q.alto || n.paleta != q.paleta;
+    q.cambios.assign(std::size_t(n.alto), {});
+    if (todo) {
+        q.pixeles = n.pixeles;
+    } else {
+        for (int y = 0; y < n.alto; ++y) {
+            if (!cambiadas_[std::size_t(y)]) continue;
+            const std::uint8_t* nueva = n.pixeles.data() + std::size_t(y) * Video::ancho;
+            std::uint8_t* vieja = q.pixeles.data() + std::size_t(y) * Video::ancho;
+            if (std::equal(nueva, nueva + Video::ancho, vieja)) continue;
+            const auto [x0, x1] = tramo_distinto(nueva, vieja);
+            q.cambios[std::size_t(y)] = {x0, x1};
+            std::copy(nueva + x0, nueva + x1, vieja + x0);
+        }
+    }
+    cambiadas_.fill(0);
+    q.alto = n.alto;
+    q.grafico = n.grafico;
+    q.paleta = n.paleta;
+    q.cursor = n.cursor;
+    q.puntero = n.puntero;
+    q.todo = todo;
+    q.t_us = proximo_ns_ / 1000;
+    hay_ = true;
+    hay_pendiente_ = false;
+    hueco_previo_ns_ = hueco_ns_;
+    hueco_ns_ = 0;
+    version_ = version_pendiente_;
+    // The next refresh. A frame long after its refresh (the screen stood
+    // still, the program waited, the host is slow) starts the count again.
+    proximo_ns_ += intervalo_ns;
+    if (proximo_ns_ <= ahora_ns) proximo_ns_ = ahora_ns + intervalo_ns;
+    return q;
+}
+
+}  // namespace plataforma
