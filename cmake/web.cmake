@@ -91,9 +91,14 @@ target_link_options(quimpo PRIVATE
   "--preload-file" "${DATOS_WEB}@/datos")
 set_property(TARGET quimpo APPEND PROPERTY LINK_DEPENDS ${WEB}/biblioteca.js ${WEB}/previo.js)
 
-# The page and its script beside the module, and the font's licence.
+# The page, its scripts and its other static files beside the module (every
+# file of plataforma/web/ but the C++ and the two scripts linked into the
+# module), and the font's licence.
+file(GLOB ESTATICOS_WEB CONFIGURE_DEPENDS RELATIVE ${WEB}
+     ${WEB}/*.html ${WEB}/*.css ${WEB}/*.js ${WEB}/*.json ${WEB}/*.webmanifest ${WEB}/*.png ${WEB}/*.svg)
+list(REMOVE_ITEM ESTATICOS_WEB biblioteca.js previo.js)
 set(PAGINA)
-foreach(f index.html pagina.js estilo.css)
+foreach(f ${ESTATICOS_WEB})
   add_custom_command(OUTPUT ${SALIDA}/${f}
     COMMAND ${CMAKE_COMMAND} -E copy ${WEB}/${f} ${SALIDA}/${f}
     DEPENDS ${WEB}/${f}
