@@ -29,8 +29,8 @@ set -uo pipefail
 # What a game object may reference besides its own names, whole names
 # (extended regular expressions over the demangled names).
 permitidos=(
-    # The game's own namespaces; the device layer's functions live in the
-    # game's namespace, as the old compiler's library did in the global one.
+    # The game's own namespaces; the device layer's functions (printf,
+    # _setvideomode, int33, ...) live in the game's namespace.
     'quimpo::.*' 'comun::.*' 'quimpocero::.*'
     # Strings and memory, as the game's rules write them (and as the compiler
     # emits them for copies and clears).
