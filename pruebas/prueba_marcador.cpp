@@ -122,7 +122,7 @@ banco::Resultado juega(const fs::path& carpeta, std::vector<Partida> ps,
     }
     banco::Opciones o;
     o.maquina.carpeta = carpeta;
-    o.maquina.fallos_disco = fallos;
+    o.fallos_disco = fallos;
     o.en_espera = std::move(en_espera);
     return banco::ejecutar(jugar, g, o);
 }

@@ -35,9 +35,7 @@ class Raton : public ::testing::Test {
   protected:
     void SetUp() override {
         m.grafico.poner_modo(18);
-        m.raton.monitor = [this](const Registros& e, const Registros& s) {
-            llamadas.push_back({e, s});
-        };
+        m.mirilla = &puertas;
     }
     Registros llamar(Registros r) {
         m.int33(r);
@@ -54,13 +52,12 @@ class Raton : public ::testing::Test {
     }
     unsigned botones_ = 0;
 
-    struct Llamada {
-        Registros entrada, salida;
-    };
     banco::Banco host;
     plataforma::Maquina m{host};
     plataforma::MaquinaActual actual{m};
-    std::vector<Llamada> llamadas;
+    // Every interrupt 33h call, as it crosses the machine's door.
+    banco::Puertas puertas;
+    std::vector<banco::Puertas::Llamada>& llamadas = puertas.llamadas;
 };
 
 // Each wrapper, in the order of the rows: what reaches the driver, what comes

@@ -12,7 +12,7 @@
 
 namespace {
 
-using Acceso = plataforma::Temporizador::AccesoPuerto;
+using Acceso = plataforma::AccesoPuerto;
 
 std::string ver(const std::vector<Acceso>& v) {
     std::string s;
@@ -49,24 +49,25 @@ const std::vector<Nota> notas = {
     {0, 25, 0x00, 988, 25},      // and code 0
 };
 
-std::vector<Acceso> trafico;
+banco::Puertas puertas;  // the port traffic of the notes, at the machine's doors
+const std::vector<Acceso>& trafico = puertas.accesos;
 std::vector<std::int32_t> relojes;  // clock() after each note
 
 int tocar_notas() {
-    auto& t = plataforma::maquina().temporizador;
+    auto& m = plataforma::maquina();
     for (const auto& n : notas) {
-        t.monitor = nullptr;
+        m.mirilla = nullptr;
         quimpo::outp(0x61, n.antes);
-        t.monitor = [](const Acceso& a) { trafico.push_back(a); };
+        m.mirilla = &puertas;
         quimpo::beep(n.letra, n.duracion, 1);
         relojes.push_back(quimpo::clock());
     }
-    t.monitor = nullptr;
+    m.mirilla = nullptr;
     return 0;
 }
 
 TEST(Beep, TablaDeNotas) {
-    trafico.clear();
+    puertas.accesos.clear();
     relojes.clear();
     auto r = banco::ejecutar(tocar_notas, {});
     ASSERT_TRUE(r.bien()) << r.error;
@@ -113,17 +114,17 @@ TEST(Beep, Divisores) {
 }
 
 int sin_sonido() {
-    auto& t = plataforma::maquina().temporizador;
-    t.monitor = [](const Acceso& a) { trafico.push_back(a); };
+    auto& m = plataforma::maquina();
+    m.mirilla = &puertas;
     relojes.push_back(quimpo::clock());
     for (std::uint16_t letra : {'a', '3', 'k', '\0'}) quimpo::beep(letra, 500, 0);
     relojes.push_back(quimpo::clock());
-    t.monitor = nullptr;
+    m.mirilla = nullptr;
     return 0;
 }
 
 TEST(Beep, SinSonidoNoTocaNadaNiTardaNada) {
-    trafico.clear();
+    puertas.accesos.clear();
     relojes.clear();
     auto r = banco::ejecutar(sin_sonido, {});
     ASSERT_TRUE(r.bien()) << r.error;

@@ -27,6 +27,11 @@ namespace plataforma {
 
 // Faults the disk makes on purpose, for tests: the n-th call of a kind
 // (counted from 1 over the disk's life) fails with `error`; 0 = never.
+// They are made in the disk's own file layer, at its reads, writes and syncs
+// on the host's files, which no call of the host crosses: a write that fails
+// halfway through a table, or a full disk, can be made nowhere else. A test
+// sets them on the disk it runs (Disco::fallos); they are no option of a
+// machine's run.
 struct FallosDisco {
     int lectura = 0;    // a read of a file
     int escritura = 0;  // a write to a file

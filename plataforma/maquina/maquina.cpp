@@ -25,7 +25,6 @@ Maquina::Maquina(Anfitrion& a, Opciones o)
       reloj(*this),
       disco(opciones.carpeta) {
     raton.instalado(opciones.raton);
-    disco.fallos = opciones.fallos_disco;
     // Waiting for a file that another program holds keeps the window alive.
     // (A close of the window or a signal meanwhile ends the program.)
     disco.esperar = [this](int ms) { dormir_hasta(anfitrion.ahora_us() + ms * 1000); };

@@ -42,7 +42,25 @@ struct Opciones {
     // for a position read, and the reset centres the pointer. False only to
     // replay a recording made before (see raton.hpp).
     bool raton_nuevo = true;
-    FallosDisco fallos_disco{};  // faults the disk makes on purpose (tests)
+};
+
+// One access of the program to a port, as it crosses the machine's door:
+// reads with the value they found.
+struct AccesoPuerto {
+    bool salida;
+    std::uint16_t puerto;
+    std::uint8_t valor;
+};
+
+// Who watches the machine's doors (the bench does): every call of the
+// program's device layer into the machine's mouse driver and ports, as it
+// crosses, after the machine has answered it.
+class Mirilla {
+  public:
+    virtual ~Mirilla() = default;
+    // Interrupt 33h: the registers as they came in and as they go back.
+    virtual void int33(const Registros& entrada, const Registros& salida) = 0;
+    virtual void puerto(const AccesoPuerto& acceso) = 0;
 };
 
 // An event as the tape takes it, and back.
@@ -80,9 +98,22 @@ class Maquina {
     std::vector<int> puntuaciones;
 
     // The machine's doors, as the program's device layer reaches them.
-    void int33(Registros& r) { raton.interrupcion(r); }
-    void outp(std::uint16_t puerto, std::uint8_t valor) { temporizador.salida(puerto, valor); }
-    std::uint8_t inp(std::uint16_t puerto) { return temporizador.entrada(puerto); }
+    void int33(Registros& r) {
+        const Registros entrada = r;
+        raton.interrupcion(r);
+        if (mirilla) mirilla->int33(entrada, r);
+    }
+    void outp(std::uint16_t puerto, std::uint8_t valor) {
+        temporizador.salida(puerto, valor);
+        if (mirilla) mirilla->puerto({true, puerto, valor});
+    }
+    std::uint8_t inp(std::uint16_t puerto) {
+        const std::uint8_t valor = temporizador.entrada(puerto);
+        if (mirilla) mirilla->puerto({false, puerto, valor});
+        return valor;
+    }
+    // Who watches the doors, when someone does (not owned).
+    Mirilla* mirilla = nullptr;
 
     // A sync point: the program is between two steps of its work, its screen
     // whole. The host's pending input is taken, and a frame goes out when one

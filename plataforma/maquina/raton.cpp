@@ -23,13 +23,12 @@ void Raton::interrupcion(Registros& r) {
     m_.reloj.gastar_llamada();
     if (instalado_ && previo) previo(r);
     m_.sincronizar();
-    const Registros entrada = r;
     if (instalado_) {
+        const bool reinicio = r.ax == 0;
         funcion(r);
-        if (entrada.ax == 0) reiniciado_ = true;
+        if (reinicio) reiniciado_ = true;
         en_uso_ = reiniciado_;
     }
-    if (monitor) monitor(entrada, r);
 }
 
 void Raton::funcion(Registros& r) {

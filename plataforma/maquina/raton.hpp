@@ -73,9 +73,6 @@ class Raton {
     int x_anfitrion() const { return x_anfitrion_; }
     int y_anfitrion() const { return y_anfitrion_; }
 
-    // Watches the bus: called after every call with the registers as they came
-    // in and as they go back (the bench and the tests record the traffic).
-    std::function<void(const Registros& entrada, const Registros& salida)> monitor;
     // Called before every call of an installed driver, ahead of its sync
     // point: the bench's scripted hands post their events here.
     std::function<void(const Registros& entrada)> previo;

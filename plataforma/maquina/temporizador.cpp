@@ -6,7 +6,6 @@ namespace plataforma {
 
 void Temporizador::salida(std::uint16_t puerto, std::uint8_t valor) {
     m_.reloj.actividad();
-    if (monitor) monitor({true, puerto, valor});
     switch (puerto) {
         case puerto_control: {
             // Bits 7-6 pick the channel; only channel 2 reaches the speaker.
@@ -47,9 +46,7 @@ void Temporizador::salida(std::uint16_t puerto, std::uint8_t valor) {
 
 std::uint8_t Temporizador::entrada(std::uint16_t puerto) {
     m_.reloj.actividad();
-    const std::uint8_t valor = leer(puerto);
-    if (monitor) monitor({false, puerto, valor});
-    return valor;
+    return leer(puerto);
 }
 
 std::uint8_t Temporizador::leer(std::uint16_t puerto) {

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 namespace plataforma {
 
@@ -24,15 +23,6 @@ class Temporizador {
     explicit Temporizador(Maquina& m) : m_(m) {}
     void salida(std::uint16_t puerto, std::uint8_t valor);
     std::uint8_t entrada(std::uint16_t puerto);
-
-    // Watches the bus: called for every port access, reads with the value
-    // they found (the tests record the traffic).
-    struct AccesoPuerto {
-        bool salida;
-        std::uint16_t puerto;
-        std::uint8_t valor;
-    };
-    std::function<void(const AccesoPuerto&)> monitor;
 
     // The tone the speaker sounds now, in hertz; 0 when silent.
     double frecuencia() const;

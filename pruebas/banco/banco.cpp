@@ -217,6 +217,7 @@ Resultado ejecutar(int (*programa)(), const Guion& guion, Opciones opciones) {
     plataforma::Maquina m(banco, opciones.maquina);
     banco.vigilar(m);
     if (opciones.fallar_reserva > 0) m.monton.fallar_reserva(opciones.fallar_reserva);
+    m.disco.fallos = opciones.fallos_disco;
     m.cinta = opciones.cinta;
     try {
         r.estado = plataforma::ejecutar(m, programa);

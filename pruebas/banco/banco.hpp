@@ -70,6 +70,9 @@ struct Tono {
 struct Opciones {
     plataforma::Opciones maquina{};
     int fallar_reserva = 0;  // the n-th allocation fails (1 = the first); 0 = none
+    // Faults the machine's disk makes on purpose: its file layer fails the
+    // n-th read, write or sync, or meets a size limit.
+    plataforma::FallosDisco fallos_disco{};
     // The hand on the mouse, asked before every call of the driver.
     std::function<EstadoPuntero(const plataforma::Maquina&)> raton;
     int botones = 3;
@@ -86,6 +89,20 @@ struct Opciones {
     std::int64_t limite_ms = 30 * 60 * 1000;
     // Records the run (its end written when it ends).
     plataforma::Cinta* cinta = nullptr;
+};
+
+// What crosses the machine's doors, as the program's device layer calls
+// them: a test makes it the machine's mirilla for as long as it watches.
+struct Puertas final : plataforma::Mirilla {
+    struct Llamada {
+        plataforma::Registros entrada, salida;
+    };
+    std::vector<Llamada> llamadas;                  // interrupt 33h
+    std::vector<plataforma::AccesoPuerto> accesos;  // the ports
+    void int33(const plataforma::Registros& entrada, const plataforma::Registros& salida) override {
+        llamadas.push_back({entrada, salida});
+    }
+    void puerto(const plataforma::AccesoPuerto& a) override { accesos.push_back(a); }
 };
 
 struct Resultado {

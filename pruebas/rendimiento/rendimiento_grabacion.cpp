@@ -125,9 +125,15 @@ void BM_ReproducirSinVentana(benchmark::State& state) {
         plataforma::Maquina m(mudo, sesion->opciones({}));
         m.cinta = &sesion->cinta();
         // A pass of a match reads the mouse's buttons and position twice.
-        m.raton.monitor = [&](const plataforma::Registros& e, const plataforma::Registros&) {
-            if (e.ax == 3) pasadas += 0.5;
-        };
+        struct Pasadas final : plataforma::Mirilla {
+            double& n;
+            explicit Pasadas(double& cuenta) : n(cuenta) {}
+            void int33(const plataforma::Registros& e, const plataforma::Registros&) override {
+                if (e.ax == 3) n += 0.5;
+            }
+            void puerto(const plataforma::AccesoPuerto&) override {}
+        } contar(pasadas);
+        m.mirilla = &contar;
         const double antes = cpu_s();
         plataforma::ejecutar(m, &quimpo::main);
         cpu += cpu_s() - antes;

@@ -1,65 +1,146 @@
 #!/usr/bin/env bash
-# The fence around the game code: no object file of the programs (quimpo/,
-# quimpocero/, comun/) may reach, from the host's C and C++ libraries, a call
-# that the machine's devices stand in for: console input and output, the
-# command interpreter, the exit, the clock and sleeping, files and folders.
-# A game file that forgets its device include still compiles and then calls
-# the host's own printf or system; its undefined symbols give it away.
+# The fence around the game code, over the symbols its objects reference.
 #
-# Usage: valla.sh FIXTURE_OBJECTS... -- GAME_OBJECTS...
-# Every fixture object (a game file with its include forgotten on purpose)
-# must be caught, and no game object may be.
+# The game (quimpo/, comun/, quimpocero/) reaches the world only through its
+# device layer (quimpo/dispositivos/), which stands in for the old PC's
+# console, graphics library, files, ports and clock. So a game object may
+# reference its own names, the device layer's functions, and the few names of
+# the C and C++ libraries listed below; anything else (a host call, a stream
+# of the host's, a direct reach into the machine, an SDL call) is a game file
+# that forgot what it runs on, and fails here until it is named in the list.
+#
+# The device layer is under a rule of its own: of the platform it reaches the
+# machine (plataforma/maquina) only: never the tape, the desktop program, a
+# host, SDL or the browser.
+#
+# Every object is checked on its own: the rule is the one of its folder.
+#
+# Usage: valla.sh --maquina OBJS... --fixturas OBJS... --fixturas-dispositivos OBJS...
+#                 --objetos OBJS...
+#   --maquina      the machine's objects: the names they define are the ones
+#                  the device layer may reach;
+#   --fixturas     game files that forgot their device include on purpose:
+#                  each must be caught by the game's rule;
+#   --fixturas-dispositivos  the same for the device layer's rule;
+#   --objetos      the programs' objects: none may be caught. An object is the
+#                  device layer's when its source lies in quimpo/dispositivos/.
 set -uo pipefail
 
-# Plain C names, matched whole.
-prohibidos=(
-    # console input and output
-    printf vprintf puts putchar putchar_unlocked scanf vscanf getchar getchar_unlocked gets
-    perror stdin stdout stderr __isoc99_scanf __isoc99_vscanf __printf_chk __vprintf_chk
-    # the command interpreter, other programs
-    system popen execl execlp execle execv execvp execve fork vfork posix_spawn posix_spawnp
-    # the exit
-    exit _exit _Exit quick_exit
-    # the clock and sleeping
-    clock time gettimeofday clock_gettime ftime sleep usleep nanosleep clock_nanosleep
-    # files and folders
-    fopen fopen64 freopen freopen64 fdopen fopencookie tmpfile tmpfile64 open open64 openat
-    openat64 creat creat64 __open_2 __open64_2 __openat_2 opendir fdopendir mkstemp mkostemp
-    remove rename unlink mkdir rmdir stat lstat fstat stat64 lstat64 __xstat __lxstat access
+# What a game object may reference besides its own names, whole names
+# (extended regular expressions over the demangled names).
+permitidos=(
+    # The game's own namespaces; the device layer's functions (printf,
+    # _setvideomode, int33, ...) live in the game's namespace.
+    'quimpo::.*' 'comun::.*' 'quimpocero::.*'
+    # Strings and memory, as the game's rules write them (and as the compiler
+    # emits them for copies and clears).
+    'snprintf' 'strcpy' 'strlen' 'strcmp' 'memcmp' 'memcpy' 'memmove' 'memset'
+    # errno, as the disk's failures set it.
+    '__errno_location'
+    # The C streams that the device layer opens on the machine's disk (a
+    # stream is the disk's: opening one is the device layer's).
+    'fread' 'fwrite' 'fseek' 'ferror' 'fclose'
+    # What the C++ compiler emits for new and delete, exceptions and the
+    # containers' checks.
+    'operator (new|delete)(\[\])?\(.*\)' '__gxx_personality_v0' '_Unwind_Resume' '__cxa_[a-z_]+'
+    'std::__throw_[a-z_]+\(.*\)' 'std::allocator<char>::~?allocator\(.*\)'
+    'vtable for __cxxabiv1::__[a-z_]+' '__stack_chk_fail'
+    # The sanitizers' hooks (the sanitizer build).
+    '__(asan|ubsan|sanitizer)_.*'
 )
-# Demangled C++ names: streams on files, the file system's operations (paths
-# themselves are only strings), the clocks.
-prohibidos_cpp='std::basic_(i|o)?fstream|std::basic_filebuf|std::filesystem::(__cxx11::)?(directory_iterator|recursive_directory_iterator|status|symlink_status|file_size|exists|create|remove|rename|copy|permissions|is_)|std::chrono::[^ ]*::now\(\)|std::this_thread::sleep'
+# The reset utility still reaches the machine's terminal and disk itself, and
+# takes the host's interrupt signal, where the game has its device layer.
+# Only these names, and only in its own objects; the list goes when the
+# utility reaches them through the device layer too.
+permitidos_quimpocero=(
+    'plataforma::terminal::[a-z_]+(\[abi:cxx11\])?\(.*\)' 'plataforma::Disco::~?Disco\(.*\)'
+    'plataforma::Disco::(abrir|asegurar)\(.*\)' 'plataforma::causa(\[abi:cxx11\])?\(int\)'
+    'signal' 'std::filesystem::current_path(\[abi:cxx11\])?\(std::error_code&\)'
+    'std::filesystem::__cxx11::path::.*' 'std::_V2::system_category\(\)'
+)
+# What the device layer may not reference: the platform's names the machine
+# does not define are checked apart (they are the tape's, the desktop
+# program's, the hosts'); these are the hosts' libraries.
+prohibidos_dispositivos='(SDL|IMG|Mix)_.*|emscripten_.*|X[A-Z][A-Za-z]*|_?alsa_.*|snd_.*'
 
-# Prints the forbidden references of one object, one a line.
+# The names an object references, demangled, one a line.
 referencias() {
-    local obj=$1
-    {
-        nm -u --format=posix "$obj" | awk '{print $1}' | sed 's/@.*//' | grep -xF -f <(printf '%s\n' "${prohibidos[@]}")
-        nm -u -C --format=posix "$obj" | sed 's/ U *$//; s/ U .*$//' | grep -E "^($prohibidos_cpp)"
-    } | sort -u
+    nm -u -C --format=posix "$1" | sed -E 's/ [Uvw]( .*)?$//' | sort -u
+}
+# The names objects define, demangled, one a line: all of them (the
+# machine's), or only their own code and data (`fuertes`: not the inline
+# functions and templates of the headers they include, which an object
+# defines weakly for itself).
+definidos() {
+    local tipos='[A-Za-z]'
+    [ "$1" = fuertes ] && tipos='[TDBRGS]'
+    shift
+    for o in "$@"; do nm --defined-only -C --format=posix "$o"; done |
+        sed -nE "s/ $tipos [0-9a-f]*( [0-9a-f]*)?\$//p" | sort -u
 }
 
-fixturas=()
-while [ $# -gt 0 ] && [ "$1" != "--" ]; do fixturas+=("$1"); shift; done
-[ "${1:-}" = "--" ] && shift
-[ ${#fixturas[@]} -gt 0 ] && [ $# -gt 0 ] || { echo "usage: $0 FIXTURES... -- OBJECTS..." >&2; exit 2; }
+# The references of one object that its folder's rule does not allow.
+fuera_de_regla() {
+    local obj=$1
+    case "$obj" in
+        *.dir/quimpo/dispositivos/* | dispositivos:*)
+            referencias "${obj#dispositivos:}" | grep -vxF -f "$propios" | {
+                grep -xE "plataforma::.*|$prohibidos_dispositivos" | grep -vxF -f "$maquina" || true
+            }
+            ;;
+        *)
+            local reglas=("${permitidos[@]}")
+            [[ $obj == *.dir/quimpocero/* ]] && reglas+=("${permitidos_quimpocero[@]}")
+            referencias "$obj" | grep -vxF -f "$propios" | grep -vxE -f <(printf '%s\n' "${reglas[@]}")
+            ;;
+    esac
+}
+
 command -v nm >/dev/null || { echo "nm is missing (binutils)" >&2; exit 1; }
+objs_maquina=() fixturas=() objetos=()
+destino=
+for a in "$@"; do
+    case "$a" in
+        --maquina | --fixturas | --fixturas-dispositivos | --objetos) destino=$a ;;
+        *)
+            case "$destino" in
+                --maquina) objs_maquina+=("$a") ;;
+                --fixturas) fixturas+=("$a") ;;
+                --fixturas-dispositivos) fixturas+=("dispositivos:$a") ;;
+                --objetos) objetos+=("$a") ;;
+                *) echo "usage: $0 --maquina OBJS... --fixturas OBJS... --objetos OBJS..." >&2; exit 2 ;;
+            esac
+            ;;
+    esac
+done
+[ ${#objs_maquina[@]} -gt 0 ] && [ ${#fixturas[@]} -gt 0 ] && [ ${#objetos[@]} -gt 0 ] ||
+    { echo "usage: $0 --maquina OBJS... --fixturas OBJS... --objetos OBJS..." >&2; exit 2; }
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+maquina=$tmp/maquina propios=$tmp/propios
+definidos todos "${objs_maquina[@]}" >"$maquina"
+# The programs' own names: what their objects define (the device layer's
+# functions, the reset utility's renamed main).
+definidos fuertes "${objetos[@]}" | grep -v '^plataforma::' >"$propios"
 
 fallos=0
 for obj in "${fixturas[@]}"; do
-    if [ -z "$(referencias "$obj")" ]; then
-        echo "the fence lets through $(basename "$obj"), which calls the host's library" >&2
+    r=$(fuera_de_regla "$obj")
+    if [ -z "$r" ]; then
+        echo "the fence lets through ${obj#dispositivos:}, which reaches past its rule" >&2
         fallos=1
+    else
+        echo "caught $(basename "$(dirname "$(dirname "${obj#dispositivos:}")")"): $(tr '\n' ' ' <<<"$r")"
     fi
 done
-for obj in "$@"; do
-    r=$(referencias "$obj")
+for obj in "${objetos[@]}"; do
+    r=$(fuera_de_regla "$obj")
     if [ -n "$r" ]; then
-        echo "$(basename "$obj") calls the host's library where a device stands in:" >&2
+        echo "$obj references what its folder's rule does not allow (name it in $0 if it belongs):" >&2
         sed 's/^/    /' <<<"$r" >&2
         fallos=1
     fi
 done
-[ $fallos -eq 0 ] && echo "fence: ${#fixturas[@]} fixtures caught, $# objects clean"
+[ $fallos -eq 0 ] && echo "fence: ${#fixturas[@]} fixtures caught, ${#objetos[@]} objects within their rule"
 exit $fallos

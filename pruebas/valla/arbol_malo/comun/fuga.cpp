@@ -1,0 +1,2 @@
+#include "comun/marcador_dat.hpp"
+#include "quimpo/dispositivos/archivos.hpp"  // mal

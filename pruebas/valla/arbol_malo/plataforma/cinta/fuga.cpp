@@ -1,0 +1,2 @@
+#include "plataforma/escritorio/sesion.hpp"  // mal
+#include "plataforma/maquina/maquina.hpp"

@@ -1,0 +1,6 @@
+#include <SDL.h>
+#include <emscripten.h>  // mal
+
+#include "plataforma/escritorio/ajustes.hpp"
+#include "plataforma/web/anfitrion_web.hpp"  // mal
+#include "quimpo/main.hpp"                   // mal
