@@ -44,8 +44,8 @@ if [ -z "${QUIMPO_EN_XVFB:-}" ]; then
         mount -t tmpfs -o mode=1777 quimpo-x11 /tmp/.X11-unix ||
             { echo "no private /tmp/.X11-unix (mount)"; exit 1; }
         # A private folder for the server's compiled keymap too. An X server
-        # compiles its keymap (xkbcomp) into /var/lib/xkb when it starts and
-        # again at every reset (when its last client leaves), then reads the
+        # compiles its keymap (xkbcomp) into /var/lib/xkb when it starts (and
+        # at every reset, which the tests' servers do not do), then reads the
         # file back and deletes it. Servers of tests running side by side
         # that share the folder now and then find their file gone or half
         # written: "XKB: Failed to compile keymap", and the server dies, at
@@ -64,13 +64,19 @@ flags = struct.unpack("16sH", fcntl.ioctl(s, SIOCGIFFLAGS, struct.pack("16sH14x"
 fcntl.ioctl(s, SIOCSIFFLAGS, struct.pack("16sH14x", b"lo", flags | IFF_UP))
 PY
     fi
+    # The server never resets (-noreset). An X server resets when its last
+    # client leaves, and a client that connects in that moment (SDL opens
+    # the display once to see that it is there, closes it, and opens it
+    # again) can be accepted and then dropped by the reset: the game says
+    # "no hay pantalla (x11 not available)" on a live server. With it, 3 of
+    # 1200 game starts failed so; without it, none.
     # Xvfb takes a free display number itself and tells it (-displayfd). A
     # test may ask for another screen size (QUIMPO_PANTALLA, WxH) or colour
     # depth (QUIMPO_PROFUNDIDAD) and give the server more options
     # (QUIMPO_OPCIONES_XVFB, split at spaces).
     numero=$(mktemp)
     # shellcheck disable=SC2086
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 "${QUIMPO_PANTALLA:-1600x1200}x${QUIMPO_PROFUNDIDAD:-24}" \
+    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${QUIMPO_PANTALLA:-1600x1200}x${QUIMPO_PROFUNDIDAD:-24}" \
         ${QUIMPO_OPCIONES_XVFB:-} 3>"$numero" 2>"$numero.log" &
     pid_xvfb=$!
     for _ in $(seq 400); do
