@@ -150,9 +150,18 @@
     return true;
   };
 
+  // The mouse's last place: moves in a pause do not reach the game, which
+  // takes the pointer's place again when it goes on.
+  let raton = null;
+  window.addEventListener('pointermove', (e) => {
+    if (e.pointerType === 'mouse' && e.isTrusted) raton = [e.clientX, e.clientY];
+  }, true);
   pagina.pausa = (si) => {
     estado.pausa = si;
     control.pausa.setAttribute('aria-pressed', String(si));
+    marco.classList.toggle('pausa', si);  // the pointer shows in a pause
+    if (!si && raton)
+      window.dispatchEvent(new PointerEvent('pointermove', {clientX: raton[0], clientY: raton[1], pointerType: 'mouse'}));
   };
 
   // The sound goes through one gain of each audio context.

@@ -199,6 +199,21 @@ try {
   await oculta(false);
   if (!(await hasta(3, async () => !(await q('pausa'))))) fallo('shown again, the pause stays');
   paso('hidden the match stood still for 2 s; shown again it went on');
+  // The mouse moved in a pause: the cannon goes there once the match goes on.
+  {
+    if ((await leer('texto', 17, 15, 21)) === 'UNA VIDA MENOS COLEGA') await tecla('Space');
+    await tecla('F10');
+    if (!(await hasta(2, () => q('pausa')))) fallo('F10 in the match did not pause');
+    const antes = await leer('canon');
+    const c = await leer('cliente', antes > 300 ? 150 : 450, 300);
+    await pagina.mouse.move(c.x, c.y);
+    await esperar(500);
+    if ((await leer('canon')) !== antes) fallo('the cannon moved in a pause');
+    await tecla('F10');
+    const ahora = await hasta(3, async () => ((await leer('canon')) === (antes > 300 ? 150 : 450)));
+    if (!ahora) fallo(`after the pause the cannon stays at ${await leer('canon')}, not under the pointer`);
+    paso('the mouse moved in a pause: the cannon stayed, and went under it after the pause');
+  }
 
   // ---- two fingers ----------------------------------------------------------------------------
   const esAviso = async () => (await leer('texto', 17, 15, 21)) === 'UNA VIDA MENOS COLEGA';
