@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "plataforma/escritorio/opciones_programa.hpp"
+#include "plataforma/maquina/volumen.hpp"
 
 namespace plataforma {
 
@@ -29,7 +30,7 @@ struct Ajustes {
     bool raton_relativo = false;
     bool operator==(const Ajustes&) const = default;
 
-    static constexpr int paso_volumen = 10;
+    static constexpr int paso_volumen = Volumen::paso;
     static constexpr int ventana_min = 320, ventana_max = 16384;
     // A settings file is a few hundred bytes; one beyond this is not one.
     static constexpr std::size_t archivo_max = 64 * 1024;

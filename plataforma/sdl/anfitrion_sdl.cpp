@@ -1,11 +1,11 @@
 #include "plataforma/sdl/anfitrion_sdl.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
+#include "plataforma/maquina/reloj_partida.hpp"
 #include "plataforma/sdl/senales.hpp"
 
 namespace plataforma::sdl {
@@ -30,11 +30,8 @@ constexpr std::int64_t callada_us = 1'000;
 constexpr std::int64_t tras_mensaje_us = 300'000;
 constexpr std::int64_t mirada_max_us = 10'000'000;
 
-// The time spent paused, and when the pause that goes on began (-1 for none),
-// on the host's clock: the machine's clock leaves them out. The audio thread
-// reads them too.
-std::atomic<std::int64_t> pausado_us{0};
-std::atomic<std::int64_t> pausa_desde_us{-1};
+// The machine's clock leaves the pauses out. The audio thread reads it too.
+RelojPartida reloj_partida{&reloj_us};
 
 }  // namespace
 
@@ -46,8 +43,7 @@ std::int64_t reloj_us() {
 }
 
 std::int64_t reloj_partida_us() {
-    const std::int64_t desde = pausa_desde_us.load();
-    return (desde >= 0 ? desde : reloj_us()) - pausado_us.load();
+    return reloj_partida.ahora();
 }
 
 AnfitrionSdl::AnfitrionSdl(std::string& error, std::filesystem::path carpeta,
@@ -60,7 +56,7 @@ AnfitrionSdl::AnfitrionSdl(std::string& error, std::filesystem::path carpeta,
     SDL_StartTextInput();
     entrada_.con_raton_relativo(ajustes_.efectivos.raton_relativo);
     audio_ = std::make_unique<AudioSdl>(&reloj_partida_us);
-    cambiar_volumen(0, false);
+    cambiar_volumen(nullptr);
 }
 
 AnfitrionSdl::~AnfitrionSdl() {
@@ -126,18 +122,19 @@ void AnfitrionSdl::captura(const std::filesystem::path& carpeta) {
     poner_rotulos();
 }
 
-void AnfitrionSdl::cambiar_volumen(int paso, bool silenciar) {
+void AnfitrionSdl::cambiar_volumen(void (Volumen::*cambio)()) {
     Ajustes& a = ajustes_.efectivos;
-    const Ajustes antes = a;
-    if (silenciar) a.silencio = !a.silencio;
-    a.volumen = std::clamp(a.volumen + paso, 0, 100);
-    if (paso != 0) a.silencio = false;  // a volume key unmutes
-    if (audio_) audio_->volumen(a.silencio ? 0 : a.volumen);
-    if (a == antes && paso == 0 && !silenciar) return;  // the start
-    aviso_ = a.silencio ? "SIN SONIDO" : "VOLUMEN " + std::to_string(a.volumen) + " %";
+    const Volumen antes{std::clamp(a.volumen, 0, 100), a.silencio};
+    Volumen v = antes;
+    if (cambio) (v.*cambio)();
+    a.volumen = v.por_ciento;
+    a.silencio = v.silencio;
+    if (audio_) audio_->volumen(v.efectivo());
+    if (!cambio) return;  // the start
+    aviso_ = v.rotulo();
     aviso_hasta_us_ = reloj_us() + aviso_us;
     poner_rotulos();
-    if (a.volumen != antes.volumen || a.silencio != antes.silencio) {
+    if (v != antes) {
         ajustes_.archivo.volumen = a.volumen;
         ajustes_.archivo.silencio = a.silencio;
         guardar_ = true;
@@ -152,8 +149,7 @@ void AnfitrionSdl::pausar(Pausa por) {
     pausa_ = por;
     // The machine's time stands still from here; its last sound may be
     // stamped a little ahead of the clock.
-    pausa_en_us_ = std::max(reloj_partida_us(), ultimo_altavoz_us_);
-    pausa_desde_us.store(reloj_us());
+    pausa_en_us_ = reloj_partida.pausar(ultimo_altavoz_us_);
     if (audio_) audio_->pausa(pausa_en_us_);
     poner_rotulos();
     sujetar();  // free in the pause
@@ -161,9 +157,7 @@ void AnfitrionSdl::pausar(Pausa por) {
 
 void AnfitrionSdl::reanudar(ColaEventos& cola) {
     if (pausa_ == Pausa::no) return;
-    const std::int64_t hueco = reloj_us() - pausa_desde_us.load();
-    pausado_us.fetch_add(hueco);
-    pausa_desde_us.store(-1);
+    const std::int64_t hueco = reloj_partida.reanudar();
     pausa_ = Pausa::no;
     if (audio_) audio_->reanudacion(pausa_en_us_, hueco);
     entrada_.tras_pausa(cola, reloj_partida_us());
@@ -248,13 +242,13 @@ void AnfitrionSdl::atender(const SDL_Event& e, ColaEventos& cola) {
             if (pausa_ == Pausa::foco) reanudar(cola);
             break;
         case Orden::bajar_volumen:
-            cambiar_volumen(-Ajustes::paso_volumen, false);
+            cambiar_volumen(&Volumen::bajar);
             break;
         case Orden::subir_volumen:
-            cambiar_volumen(Ajustes::paso_volumen, false);
+            cambiar_volumen(&Volumen::subir);
             break;
         case Orden::silenciar:
-            cambiar_volumen(0, true);
+            cambiar_volumen(&Volumen::silenciar);
             break;
     }
 }

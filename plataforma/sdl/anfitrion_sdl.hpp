@@ -77,7 +77,8 @@ class AnfitrionSdl final : public Anfitrion {
     void reanudar(ColaEventos& cola);
     void mientras_pausa(ColaEventos& cola);
     // The volume keys; the label that shows them for a moment.
-    void cambiar_volumen(int paso, bool silenciar);
+    // `cambio` is the key's step (none at the start).
+    void cambiar_volumen(void (Volumen::*cambio)());
     void poner_rotulos();
     // What the host does on its own time: a label that expires, settings to
     // write. Returns when it next wants to (the host's clock).

@@ -3,8 +3,12 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "plataforma/maquina/consola.hpp"
+#include "plataforma/maquina/cp437.hpp"
+#include "plataforma/maquina/fuente_vga.hpp"
 
 extern "C" {
 // The page's side (biblioteca.js).
@@ -20,6 +24,16 @@ void web_pintar(const std::uint8_t* rgba, int alto, int x0, int y0, int x1, int 
 void web_capas(int cursor, int fila, int columna, std::uint32_t color, int flecha, int x, int y);
 // The program waits for input (the page may offer a phone its keyboard).
 void web_esperando(int si);
+// A label over the picture, in the VGA's letters: `n` glyphs of 16 rows each
+// (none takes it away), in the middle (cual 0) or the top right corner (1),
+// for `ms` milliseconds (0: until the next).
+void web_rotulo(int cual, int n, const std::uint8_t* glifos, int ms);
+// The pause began (1) or ended (0).
+void web_pausa(int si);
+// The volume: what the sound is scaled by, the level and the mute, for the
+// page to apply and keep; web_volumen_guardado gives what it kept (0: none).
+void web_volumen(int efectivo, int por_ciento, int silencio);
+int web_volumen_guardado(int* valores);
 }
 
 namespace plataforma::web {
@@ -41,7 +55,22 @@ enum Entrada : int {
     pulsar = 4,    // a button went down: 0 left, 1 right, 2 middle
     soltar = 5,    // and up
     vaciar = 6,    // the page's control that empties the table
+    pausa = 7,     // Pause or F10 (0), the page hidden or out of focus (1), back (2)
+    volumen = 8,   // F7 (0), F8 (1), F9 (2), the page's control's level (3, the level)
 };
+
+// How long the volume's label shows.
+constexpr int aviso_ms = 1'500;
+
+void rotulo(int cual, const std::string& texto, int ms) {
+    const std::string bytes = cp437::de_utf8(texto);
+    std::vector<std::uint8_t> glifos;
+    for (const char c : bytes) {
+        const Glifo& g = glifo_vga(std::uint8_t(c));
+        glifos.insert(glifos.end(), g.begin(), g.end());
+    }
+    web_rotulo(cual, int(bytes.size()), glifos.data(), ms);
+}
 
 }  // namespace
 
@@ -51,18 +80,73 @@ std::int64_t reloj_us() {
 
 AnfitrionWeb::AnfitrionWeb(void (*vaciar_tabla)()) : vaciar_tabla_(vaciar_tabla) {
     rgba_.assign(std::size_t(Video::ancho) * 480 * 4, 0);
+    int v[2];
+    if (web_volumen_guardado(v)) volumen_ = {std::clamp(v[0], 0, 100), v[1] != 0};
+    web_volumen(volumen_.efectivo(), volumen_.por_ciento, volumen_.silencio);
+}
+
+// ---- the pause and the volume ---------------------------------------------------
+
+void AnfitrionWeb::pausar(Pausa por) {
+    if (pausa_ != Pausa::no) return;
+    pausa_ = por;
+    audio_.pausa(reloj_.pausar(ultimo_altavoz_us_));
+    rotulo(0, "PAUSA", 0);
+    web_pausa(1);
+}
+
+void AnfitrionWeb::reanudar() {
+    if (pausa_ == Pausa::no) return;
+    pausa_ = Pausa::no;
+    const std::int64_t hueco = reloj_.reanudar();
+    audio_.reanudacion(reloj_.pausa_en_us(), hueco);
+    rotulo(0, "", 0);
+    web_pausa(0);
+}
+
+void AnfitrionWeb::mientras_pausa(ColaEventos& cola) {
+    // The machine is held here: its time stands still, the page's input is
+    // taken (its keys of the pause and the volume; the game's wait).
+    while (pausa_ != Pausa::no) {
+        web_dormir(audio_.sonando() ? 20 : int(sueno_max_us / 1000));
+        tomar(cola, true);
+    }
+}
+
+void AnfitrionWeb::cambiar_volumen(int cual, int nivel) {
+    const Volumen antes = volumen_;
+    switch (cual) {
+        case 0:
+            volumen_.bajar();
+            break;
+        case 1:
+            volumen_.subir();
+            break;
+        case 2:
+            volumen_.silenciar();
+            break;
+        default:
+            volumen_.poner(nivel);
+            break;
+    }
+    web_volumen(volumen_.efectivo(), volumen_.por_ciento, volumen_.silencio);
+    // A key shows what it did even at the end of the range, as in the window.
+    if (cual <= 2 || volumen_ != antes) rotulo(1, volumen_.rotulo(), aviso_ms);
 }
 
 // ---- input --------------------------------------------------------------------
 
 bool AnfitrionWeb::tomar(ColaEventos& cola, bool siempre) {
-    const std::int64_t ahora = reloj_us();
-    if (!siempre && ahora - ultima_toma_us_ < toma_us) return false;
-    ultima_toma_us_ = ahora;
-    audio_.atender(ahora);
+    const std::int64_t anfitrion = reloj_us();
+    if (!siempre && anfitrion - ultima_toma_us_ < toma_us) return false;
+    ultima_toma_us_ = anfitrion;
+    audio_.atender(reloj_.ahora());
     bool hubo = false;
     int v[2];
     for (int tipo; (tipo = web_evento(v)) != ninguna;) {
+        // Paused, the machine takes no input but a button let go.
+        if (pausa_ != Pausa::no && tipo != soltar && tipo < vaciar) continue;
+        const std::int64_t ahora = reloj_.ahora();
         switch (tipo) {
             case especial:
                 if (v[0] >= 0 && v[0] <= int(Especial::suprimir)) {
@@ -87,6 +171,19 @@ bool AnfitrionWeb::tomar(ColaEventos& cola, bool siempre) {
                 break;
             case vaciar:
                 if (vaciar_tabla_) vaciar_tabla_();
+                break;
+            case pausa:
+                if (v[0] == 0 && pausa_ != Pausa::no)
+                    reanudar();
+                else if (v[0] == 0)
+                    pausar(Pausa::tecla);
+                else if (v[0] == 1)
+                    pausar(Pausa::foco);
+                else if (pausa_ == Pausa::foco)
+                    reanudar();
+                break;
+            case volumen:
+                cambiar_volumen(v[0], v[1]);
                 break;
             default:
                 break;
@@ -152,7 +249,7 @@ void AnfitrionWeb::presentar(const Cuadro& c) {
 // ---- waiting --------------------------------------------------------------------
 
 void AnfitrionWeb::ceder(std::int64_t hasta_us) {
-    const std::int64_t ahora = reloj_us();
+    const std::int64_t ahora = reloj_.ahora();
     std::int64_t tope = ahora + sueno_max_us;
     // A tone that sounds on needs its next blocks before the handed ones run out.
     if (audio_.sonando()) tope = ahora + 20'000;
@@ -166,19 +263,28 @@ void AnfitrionWeb::ceder(std::int64_t hasta_us) {
 void AnfitrionWeb::dormir_hasta(ColaEventos& cola, std::int64_t hasta_us) {
     for (;;) {
         tomar(cola, true);
-        if (reloj_us() >= hasta_us) return;
+        mientras_pausa(cola);
+        if (reloj_.ahora() >= hasta_us) return;
         ceder(hasta_us);
     }
 }
 
 void AnfitrionWeb::esperar_entrada(ColaEventos& cola, std::int64_t hasta_us) {
-    if (tomar(cola, false) || reloj_us() >= hasta_us) return;
+    const bool hubo = tomar(cola, false);
+    mientras_pausa(cola);
+    if (hubo || !cola.vacia() || reloj_.ahora() >= hasta_us) return;
     web_esperando(1);
-    while (!tomar(cola, true) && reloj_us() < hasta_us) ceder(hasta_us);
+    for (;;) {
+        const bool llego = tomar(cola, true);
+        mientras_pausa(cola);
+        if (llego || !cola.vacia() || reloj_.ahora() >= hasta_us) break;
+        ceder(hasta_us);
+    }
     web_esperando(0);
 }
 
 void AnfitrionWeb::altavoz(std::int64_t t_us, double hz) {
+    ultimo_altavoz_us_ = t_us;
     audio_.cambio(t_us, hz);
 }
 

@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "plataforma/maquina/anfitrion.hpp"
+#include "plataforma/maquina/reloj_partida.hpp"
+#include "plataforma/maquina/volumen.hpp"
 #include "plataforma/web/audio_web.hpp"
 
 namespace plataforma::web {
 
-// The host's monotonic clock: microseconds since the page opened.
+// The host's monotonic clock: microseconds since the page opened (the
+// machine's leaves out its pauses).
 std::int64_t reloj_us();
 
 class AnfitrionWeb final : public Anfitrion {
@@ -22,7 +25,7 @@ class AnfitrionWeb final : public Anfitrion {
     // it runs while the program sleeps or waits.
     explicit AnfitrionWeb(void (*vaciar_tabla)());
 
-    std::int64_t ahora_us() override { return reloj_us(); }
+    std::int64_t ahora_us() override { return reloj_.ahora(); }
     void dormir_hasta(ColaEventos& cola, std::int64_t hasta_us) override;
     void esperar_entrada(ColaEventos& cola, std::int64_t hasta_us) override;
     void presentar(const Cuadro& c) override;
@@ -35,7 +38,19 @@ class AnfitrionWeb final : public Anfitrion {
     // host's clock; input wakes it sooner.
     void ceder(std::int64_t hasta_us);
 
+    // The pause: the machine is held inside the host's call until it ends.
+    enum class Pausa { no, tecla, foco };
+    void pausar(Pausa por);
+    void reanudar();
+    void mientras_pausa(ColaEventos& cola);
+    // A volume key (0 down, 1 up, 2 mute) or the page's level (3, `nivel`).
+    void cambiar_volumen(int cual, int nivel);
+
     void (*vaciar_tabla_)();
+    RelojPartida reloj_{&reloj_us};
+    Pausa pausa_ = Pausa::no;
+    std::int64_t ultimo_altavoz_us_ = 0;  // the stamp of the last speaker change
+    Volumen volumen_;
     AudioWeb audio_;
     std::int64_t ultima_toma_us_ = -1'000'000;
     std::vector<std::uint8_t> rgba_;  // the screen as the canvas takes it

@@ -31,7 +31,26 @@ void AudioWeb::cambio(std::int64_t t_us, double hz) {
     }
 }
 
+void AudioWeb::pausa(std::int64_t t_us) {
+    bloques_en_pausa_ = 0;
+    if (activo_) sintetizador_.pausa(t_us);
+}
+
+void AudioWeb::reanudacion(std::int64_t t_us, std::int64_t hueco_us) {
+    bloques_en_pausa_ = -1;
+    if (!activo_) return;
+    sintetizador_.reanudacion(t_us, hueco_us);
+    if (parado_ && hz_ > 0) {  // a note to take up
+        web_audio_parar(0);
+        parado_ = false;
+    }
+}
+
 void AudioWeb::atender(std::int64_t ahora_us) {
+    if (activo_ && !parado_ && bloques_en_pausa_ >= bloques_antes_de_parar) {
+        web_audio_parar(1);
+        parado_ = true;
+    }
     // After a second of silence the context is suspended: a silent context
     // still runs its audio threads.
     if (activo_ && !parado_ && hz_ <= 0 && ahora_us - ultimo_cambio_us_ >= silencio_para_parar_us) {
@@ -64,6 +83,7 @@ void AudioWeb::atender(std::int64_t ahora_us) {
         sintetizador_.generar(bloque_, ahora_us + std::int64_t(adelanto_us));
         web_sonido(bloque_.data(), muestras_por_bloque, double(origen_ + generadas_));
         generadas_ += muestras_por_bloque;
+        if (bloques_en_pausa_ >= 0) ++bloques_en_pausa_;
     }
 }
 

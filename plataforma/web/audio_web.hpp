@@ -28,8 +28,13 @@ class AudioWeb {
     void cambio(std::int64_t t_us, double hz);
     // Renders and hands over the blocks that the audio clock will need soon.
     void atender(std::int64_t ahora_us);
+    // The machine paused at machine time `t_us`: the speaker falls silent,
+    // and once that silence has been handed over the context rests. It went
+    // on after `hueco_us` of the page's clock: the note takes up again.
+    void pausa(std::int64_t t_us);
+    void reanudacion(std::int64_t t_us, std::int64_t hueco_us);
     // A tone sounds: the page must come back before the handed blocks run out.
-    bool sonando() const { return hz_ > 0; }
+    bool sonando() const { return hz_ > 0 && !parado_; }
 
   private:
     Sintetizador sintetizador_{muestras_por_segundo, latencia_us};
@@ -41,6 +46,11 @@ class AudioWeb {
     double hz_ = 0;
     std::int64_t ultimo_cambio_us_ = 0;  // machine time of the last change
     bool parado_ = false;                // the context is suspended for silence
+    // In a pause, the blocks handed over since it began (-1: no pause).
+    int bloques_en_pausa_ = -1;
+    // The silence of a pause is handed over, past the synthesizer's latency,
+    // before the context rests.
+    static constexpr int bloques_antes_de_parar = 15;
     std::array<std::int16_t, muestras_por_bloque> bloque_{};
 };
 

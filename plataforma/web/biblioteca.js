@@ -40,6 +40,23 @@ mergeInto(LibraryManager.library, {
   web_guardar: function() {
     Module['pagina'].guardar();
   },
+  web_rotulo: function(cual, n, glifos, ms) {
+    Module['pagina'].rotulo(cual, HEAPU8.slice(glifos, glifos + 16 * n), ms);
+  },
+  web_pausa: function(si) {
+    Module['pagina'].pausa(si !== 0);
+  },
+  web_volumen: function(efectivo, porCiento, silencio) {
+    Module['pagina'].volumen(efectivo, porCiento, silencio !== 0);
+  },
+  // What the page kept: the level and the mute; 0 when it kept nothing.
+  web_volumen_guardado: function(valores) {
+    var v = Module['pagina'].volumenGuardado();
+    if (!v) return 0;
+    HEAP32[valores >> 2] = v[0] | 0;
+    HEAP32[(valores >> 2) + 1] = v[1] ? 1 : 0;
+    return 1;
+  },
   web_fin: function(estado, error) {
     Module['pagina'].fin(estado, UTF8ToString(error));
   },

@@ -141,11 +141,15 @@ var Module = {
   function hex(color) {
     return '#' + (0x1000000 + color).toString(16).slice(1);
   }
+  let ultimasCapas = [false, 0, 0, 0, false, 0, 0];
   function capas(cursor, fila, columna, color, flecha, x, y) {
+    ultimasCapas = [cursor, fila, columna, color, flecha, x, y];
     ctxCapa.clearRect(0, 0, capa.width, capa.height);
+    // The page's labels (mandos.js) go over the rest.
+    const rotulos = Module.pagina.pintarRotulos || (() => false);
     // An empty layer is taken away: the browser then has one picture less to
     // put together at every frame.
-    capa.style.visibility = cursor || flecha ? 'visible' : 'hidden';
+    capa.style.visibility = cursor || flecha || rotulos(null) ? 'visible' : 'hidden';
     if (cursor) {
       ctxCapa.fillStyle = hex(color);
       ctxCapa.fillRect(columna * 8, fila * 16 + CURSOR_LINEA, 8, CURSOR_LINEAS);
@@ -159,6 +163,7 @@ var Module = {
         }
       });
     }
+    rotulos(ctxCapa);
   }
 
   // ---- input ------------------------------------------------------------------------
@@ -249,7 +254,7 @@ var Module = {
     for (let i = 0; i < muestras.length; ++i) canal0[i] = muestras[i] / 32768;
     const fuente = audio.createBufferSource();
     fuente.buffer = b;
-    fuente.connect(audio.destination);
+    fuente.connect(Module.pagina.salida ? Module.pagina.salida(audio) : audio.destination);
     fuente.start(muestra / TASA);
   }
 
@@ -325,6 +330,9 @@ var Module = {
     },
     guardar: guardar,
     fin: fin,
+    // For the page's other scripts: the input queue, and the overlays drawn again.
+    poner: poner,
+    repintarCapas: () => capas(...ultimasCapas),
   };
   colocar();
 })();
