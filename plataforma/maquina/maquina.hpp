@@ -76,8 +76,6 @@ class Maquina {
     // The head of the run's recording or replay, when there is one (not
     // owned).
     Cabezal* cinta = nullptr;
-    // The final score of each match, as the program tells it when one ends.
-    std::vector<int> puntuaciones;
 
     // The machine's doors, as the program's device layer reaches them.
     void int33(Registros& r) { raton.interrupcion(r); }
