@@ -43,6 +43,9 @@ struct Opciones {
     // replay a recording made before (see raton.hpp).
     bool raton_nuevo = true;
     FallosDisco fallos_disco{};  // faults the disk makes on purpose (tests)
+    // A plain program with no window, in the host's terminal: the command
+    // interpreter's "cls" clears the terminal (terminal.hpp), not the screen.
+    bool terminal = false;
 };
 
 // An event as the tape takes it, and back.

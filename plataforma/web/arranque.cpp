@@ -17,6 +17,7 @@
 #include "plataforma/maquina/disco.hpp"
 #include "plataforma/maquina/maquina.hpp"
 #include "plataforma/web/anfitrion_web.hpp"
+#include "quimpo/dispositivos/terminal.hpp"
 #include "quimpo/main.hpp"
 
 // The reset utility's entry point, linked in under this name.
@@ -53,13 +54,13 @@ void preparar_carpeta() {
         const bool bien = std::fwrite(nuevo->data(), 1, nuevo->size(), f) == nuevo->size();
         if (std::fclose(f) != 0 || !bien) std::remove(destino.c_str());
     }
-    if (!juego.existe(comun::archivo_marcador)) quimpocero_principal();
+    if (!juego.existe(comun::archivo_marcador)) quimpo::en_terminal(quimpocero_principal);
     web_guardar();
 }
 
 // The page's "empty the table" control: what the reset utility does.
 void vaciar_tabla() {
-    quimpocero_principal();
+    quimpo::en_terminal(quimpocero_principal);
     web_guardar();
 }
 
