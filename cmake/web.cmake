@@ -59,7 +59,7 @@ target_link_libraries(juego PUBLIC maquina comun)
 # that it does not clash with the page's.
 add_library(quimpocero_web STATIC ${CMAKE_SOURCE_DIR}/quimpocero/quimpocero.cpp)
 target_compile_definitions(quimpocero_web PRIVATE main=quimpocero_principal)
-target_link_libraries(quimpocero_web PRIVATE comun)
+target_link_libraries(quimpocero_web PRIVATE juego comun)
 
 # ---- the browser host and the page ------------------------------------------------
 set(WEB ${CMAKE_SOURCE_DIR}/plataforma/web)

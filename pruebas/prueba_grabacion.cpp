@@ -20,6 +20,7 @@
 #include "plataforma/cinta/grabacion.hpp"
 #include "plataforma/maquina/maquina.hpp"
 #include "plataforma/escritorio/sesion.hpp"
+#include "plataforma/sdl/juego_quimpo.hpp"
 
 namespace {
 
@@ -504,7 +505,8 @@ TEST(Grabacion, TheGameOwnFilesAndSpecialFilesAreNoPlaceForARecording) {
         {carpeta / "carpeta.qgr", "es una carpeta"},
     };
     for (const auto& c : casos) {
-        const auto porque = plataforma::grabacion_refusada(c.archivo, ajustes);
+        const auto porque =
+            plataforma::grabacion_refusada(c.archivo, ajustes, plataforma::sdl::juego_quimpo);
         if (c.razon == nullptr) {
             EXPECT_FALSE(porque) << c.archivo << ": " << *porque;
             continue;
@@ -852,7 +854,9 @@ TEST(Grabacion, ARunWhoseTableIsALinkIsNotRecorded) {
         fs::create_symlink(carpeta / "fuera.txt", carpeta / nombre);
         plataforma::Opciones o;
         o.carpeta = carpeta;
-        EXPECT_EQ(plataforma::Sesion::grabar(o, {}, "prueba"), nullptr) << nombre;
+        EXPECT_EQ(plataforma::Sesion::grabar(o, {}, "prueba", plataforma::sdl::juego_quimpo),
+                  nullptr)
+            << nombre;
         EXPECT_FALSE(fs::exists(carpeta / "ultima.qgr")) << nombre;
         EXPECT_EQ(fs::file_size(carpeta / "fuera.txt"), texto.size());
         fs::remove(carpeta / nombre);

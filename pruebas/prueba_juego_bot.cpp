@@ -12,6 +12,7 @@
 
 #include "plataforma/cinta/cinta.hpp"
 #include "plataforma/escritorio/sesion.hpp"
+#include "plataforma/sdl/juego_quimpo.hpp"
 
 #include "pruebas/banco/banco.hpp"
 #include "pruebas/prueba_juego.hpp"
@@ -181,8 +182,8 @@ TEST(Jugador, SuPartidaGrabadaSeReproduceIgual) {
     const auto juego = banco::carpeta_temporal("juego-reproducido");
     const std::string suya(242, 'A');
     std::ofstream(juego / "MARCADOR.DAT", std::ios::binary) << suya;
-    const int estado =
-        plataforma::reproducir_sin_ventana(archivo, {juego}, una_partida, salida, errores);
+    const int estado = plataforma::reproducir_sin_ventana(
+        archivo, {juego}, plataforma::sdl::con_programa(una_partida), salida, errores);
     std::fclose(salida);
     const std::string dicho(texto, largo);
     std::free(texto);

@@ -20,6 +20,7 @@
 #include "plataforma/cinta/cinta.hpp"
 #include "plataforma/cinta/grabacion.hpp"
 #include "plataforma/escritorio/sesion.hpp"
+#include "plataforma/sdl/juego_quimpo.hpp"
 #include "pruebas/banco/banco.hpp"
 #include "quimpo/main.hpp"
 
@@ -121,7 +122,8 @@ struct Reproducida {
 Reproducida reproducir(const fs::path& archivo, const std::vector<fs::path>& datos) {
     Reproducida rp;
     std::string error;
-    auto sesion = plataforma::Sesion::reproducir(archivo, datos, error);
+    auto sesion =
+        plataforma::Sesion::reproducir(archivo, datos, plataforma::sdl::juego_quimpo, error);
     EXPECT_TRUE(sesion) << error;
     if (!sesion) return rp;
     Vigilado h;
@@ -220,6 +222,65 @@ TEST(Reproduccion, LosArchivosDelJuegoSeBuscanYElQueFaltaSeNombra) {
     EXPECT_EQ(sin.errores.find("difiere"), std::string::npos) << sin.errores;
 }
 
+// What a headless replay reports of each match is read off the screen: the
+// score shown at the game's place counts when the screen that shows it is
+// cleared (a mode set, the interpreter's cls), whatever its digits; a score
+// still shown when the run ends was cut short, and text like it in another
+// with no number is none. A cell reads as the glyph it holds in one colour.
+int marcadores() {
+    auto& m = plataforma::maquina();
+    auto escribir = [&](int color, const char* texto) {
+        m.grafico.poner_color_texto(color);
+        m.grafico.posicion_texto(6, 7);
+        m.grafico.escribir_texto(texto);
+        m.sincronizar();
+    };
+    m.grafico.poner_modo(18);
+    escribir(3, "PUNTOS --- 000                   TIRADAS --- 000");
+    escribir(3, "PUNTOS --- 015                   TIRADAS --- 004");
+    m.grafico.poner_modo(-1);
+    m.sincronizar();
+    m.grafico.poner_modo(18);
+    escribir(3, "PUNTOS --- 32767                 TIRADAS --- 999");
+    m.interprete.ejecutar("cls");
+    m.grafico.poner_modo(18);
+    escribir(3, "PUNTOS --- ---");
+    m.grafico.poner_modo(18);
+    m.sincronizar();
+    escribir(14, "PUNTOS --- 045");
+    return 0;
+}
+
+TEST(Reproduccion, LosPuntosDeCadaPartidaSeLeenDeLaPantalla) {
+    std::string error;
+    auto escritor = g::Escritor::a_archivo(banco::carpeta_temporal("tanteo") / "t.qgr",
+                                           {.version_programa = "prueba"}, error);
+    ASSERT_TRUE(escritor) << error;
+    plataforma::Cinta cinta(std::move(*escritor));
+    plataforma::AnfitrionMudo mudo;
+    plataforma::Maquina m(mudo);
+    plataforma::Tanteo tanteo(cinta, m.video, plataforma::sdl::juego_quimpo.puntos);
+    m.cinta = &tanteo;
+    EXPECT_EQ(plataforma::ejecutar(m, marcadores), 0);
+    EXPECT_EQ(tanteo.partidas(), (std::vector<int>{15, 32767}));
+    // The cut short match counts once its screen is gone.
+    m.grafico.poner_modo(-1);
+    EXPECT_EQ(tanteo.partidas(), (std::vector<int>{15, 32767, 45}));
+
+    plataforma::Video v;
+    v.poner_modo(18);
+    v.pintar_celda(5, 6, 'P', 3);
+    v.pintar_celda(5, 7, 0xAD, 9);
+    EXPECT_EQ(v.leer_celdas(5, 6, 3), std::optional<std::string>("P\xAD "));
+    EXPECT_EQ(v.leer_celdas(29, 78, 2), std::optional<std::string>("  "));
+    EXPECT_EQ(v.leer_celdas(29, 79, 2), std::nullopt);
+    v.poner_pixel(6 * 8, 5 * 16, 3);  // a dot above the letter: no glyph
+    EXPECT_EQ(v.leer_celdas(5, 6, 1), std::nullopt);
+    v.pintar_celda(5, 6, 'P', 3);
+    v.poner_pixel(6 * 8 + 1, 5 * 16 + 4, 12);  // the letter in two colours
+    EXPECT_EQ(v.leer_celdas(5, 6, 1), std::nullopt);
+}
+
 }  // namespace
 
 namespace senal {
@@ -256,7 +317,8 @@ TEST(Reproduccion, UnaSenalTerminaLaReproduccionSinVentanaYBorraSuCarpeta) {
     std::size_t largo = 0;
     std::FILE* salida = open_memstream(&texto, &largo);
     std::FILE* errores = std::tmpfile();
-    const int estado = plataforma::reproducir_sin_ventana(archivo, {}, terminado, salida, errores);
+    const int estado = plataforma::reproducir_sin_ventana(
+        archivo, {}, plataforma::sdl::con_programa(terminado), salida, errores);
     std::fclose(salida);
     const std::string dicho(texto, largo);
     std::free(texto);
@@ -299,7 +361,8 @@ TEST(Reproduccion, UnaCarpetaPropiaQueNoSeLlenaSeDiceConSuCausa) {
     struct rlimit limite = viejo;
     limite.rlim_cur = 100;
     ::setrlimit(RLIMIT_FSIZE, &limite);
-    const int estado = plataforma::reproducir_sin_ventana(archivo, {}, terminado, salida, errores);
+    const int estado = plataforma::reproducir_sin_ventana(
+        archivo, {}, plataforma::sdl::con_programa(terminado), salida, errores);
     ::setrlimit(RLIMIT_FSIZE, &viejo);
     std::signal(SIGXFSZ, senal_antes);
     if (antes)

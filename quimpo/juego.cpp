@@ -10,7 +10,6 @@
 #include "comun/marcador_dat.hpp"
 #include "quimpo/dispositivos/consola.hpp"
 #include "quimpo/dispositivos/grafico.hpp"
-#include "quimpo/dispositivos/puertos.hpp"
 #include "quimpo/dispositivos/raton.hpp"
 #include "quimpo/dispositivos/sonido.hpp"
 #include "quimpo/marcador.hpp"
@@ -397,7 +396,6 @@ void juego(std::int16_t s) {
     _outtext(marca);
     getch();
 
-    anotar_puntuacion(pu);
     marcador(comun::archivo_marcador, pu);
 
     _settextcolor(12);

@@ -12,19 +12,28 @@ namespace quimpo {
 
 namespace {
 
-// Puts a new champion into the table as the file holds it now: under the
-// file's lock the table is read again (another copy of the game in the same
-// folder may have written a champion since it was shown), the score takes its
-// place by the same rule, and the table is written back. False when the table
-// could not be read whole or written.
-// `leida` is the table as it was read before: entries beyond the end of a
-// short file keep what they held then.
-bool pon_campeon(std::FILE* pf, std::int16_t pun, const char (&nombre)[20],
-                 const comun::listado (&leida)[11]) {
+// Two copies of the game may share one folder: between the reading of the
+// table and the champion's name, the other may have written a champion of its
+// own. Under the file's lock, held until the close, the table is read again
+// into `lista`; `leida` is the table as it was read before (entries beyond the
+// end of a short file keep what they held then). False when the lock could not
+// be taken (nothing read); `entera`: the new reading was whole.
+bool relee_bajo_cerrojo(std::FILE* pf, const comun::listado (&leida)[11], bool& entera) {
+    entera = false;
     if (!bloquea_archivo(pf) || std::fseek(pf, 0, SEEK_SET) != 0) return false;
     std::memcpy(lista, leida, sizeof lista);
     lee_tabla(pf);
-    const bool entera = !std::ferror(pf);
+    entera = !std::ferror(pf);
+    return true;
+}
+
+// Puts a new champion into the table as the file holds it now, by the same
+// rule as the first time, and writes the table back. False when the table
+// could not be read whole or written.
+bool pon_campeon(std::FILE* pf, std::int16_t pun, const char (&nombre)[20],
+                 const comun::listado (&leida)[11]) {
+    bool entera;
+    if (!relee_bajo_cerrojo(pf, leida, entera)) return false;
     if (pun < lista[0].puntos) return entera;  // the place went to another meanwhile
     lista[0].puntos = pun;
     comun::copia_nombre(lista[0].nombre, nombre);

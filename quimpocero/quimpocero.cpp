@@ -1,5 +1,6 @@
 // The reset utility: writes a fresh file of champions, eleven blank records.
-// A plain terminal program; it needs no window and no mouse.
+// A plain terminal program; it needs no window and no mouse (its entry runs
+// it on a machine of its own in the terminal: quimpo::en_terminal).
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -8,27 +9,20 @@
 #include <string>
 
 #include "comun/marcador_dat.hpp"
-#include "plataforma/maquina/causas.hpp"
-#include "plataforma/maquina/disco.hpp"
-#include "plataforma/maquina/terminal.hpp"
+#include "quimpo/dispositivos/archivos.hpp"
+#include "quimpo/dispositivos/consola.hpp"
+#include "quimpo/dispositivos/terminal.hpp"
 
 namespace quimpocero {
 
 using comun::byte;
 using comun::dato;
-
-// The command interpreter, as much of it as this program needs: "cls" clears
-// the terminal. Output that is not a terminal gets nothing.
-int system(const char* orden) {
-    if (std::strcmp(orden, "cls") != 0) return 1;
-    plataforma::terminal::borrar();
-    return 0;
-}
+using quimpo::system;
 
 // One clear line on the error output, and the failing exit.
 int falla(const char* que, int error) {
-    plataforma::terminal::error(std::string("quimpocero: no se pudo ") + que + " \"" +
-                                comun::archivo_marcador + "\": " + plataforma::causa(error) + "\n");
+    quimpo::escribe_error(std::string("quimpocero: no se pudo ") + que + " \"" +
+                          comun::archivo_marcador + "\": " + quimpo::causa(error) + "\n");
     return 1;
 }
 
@@ -37,13 +31,12 @@ int main() {
     std::FILE* pf;
     // Beyond a file-size limit a write fails and is told, it does not kill.
     std::signal(SIGXFSZ, SIG_IGN);
-    plataforma::Disco disco;
 
     system("cls");
     // The table is written beside and takes the place of the one there (if
     // any) whole at the close, or not at all. Anything but a regular file,
     // and a link, is refused.
-    pf = disco.abrir(comun::archivo_marcador, "wb");
+    pf = quimpo::reescribe_archivo(comun::archivo_marcador);
     if (pf == nullptr) return falla("crear", errno);
     dato.puntos = 0;
     std::strcpy(dato.nombre, comun::nombre_en_blanco);
@@ -54,7 +47,7 @@ int main() {
     // The records would reach the disk at the program's exit anyway; closing
     // the file here lets a full disk be told.
     int error = errno;
-    if (!disco.asegurar(pf)) bien = false, error = errno;
+    if (!quimpo::asegura_archivo(pf)) bien = false, error = errno;
     if (std::fclose(pf) != 0 && bien) bien = false, error = errno;
     if (!bien) return falla("escribir", error);
     return 0;

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "comun/marcador_dat.hpp"
-#include "plataforma/maquina/terminal.hpp"
+#include "quimpo/dispositivos/terminal.hpp"
 
 #ifndef QUIMPO_VERSION
 #define QUIMPO_VERSION "0"
@@ -43,11 +43,11 @@ std::string ruta_del_marcador() {
 }
 
 bool confirma() {
-    plataforma::terminal::error("Se va a vaciar la tabla de campeones de " + ruta_del_marcador() +
-                                ".\n¿Seguir? (s/N) ");
-    const auto linea = plataforma::terminal::leer_linea();
+    quimpo::escribe_error("Se va a vaciar la tabla de campeones de " + ruta_del_marcador() +
+                          ".\n¿Seguir? (s/N) ");
+    const auto linea = quimpo::lee_linea();
     if (!linea) {
-        plataforma::terminal::error("\n");
+        quimpo::escribe_error("\n");
         return false;
     }
     std::string r = *linea;
@@ -60,8 +60,8 @@ bool confirma() {
 }  // namespace
 
 std::optional<int> antes_de_vaciar(int argc, char** argv) {
-    using plataforma::terminal::error;
-    using plataforma::terminal::escribir;
+    const auto error = quimpo::escribe_error;
+    const auto escribir = quimpo::escribe_salida;
     // --solo-comprobar first: the launcher asks what the rest would do before
     // it goes to the game folder; nothing is asked or emptied.
     const bool solo_comprobar = argc > 1 && std::strcmp(argv[1], "--solo-comprobar") == 0;
@@ -94,7 +94,7 @@ std::optional<int> antes_de_vaciar(int argc, char** argv) {
         escribir(sin_preguntar ? std::string("vaciar\0--si", 12) : std::string("vaciar", 7));
         return 0;
     }
-    if (sin_preguntar || !plataforma::terminal::entrada_es_terminal()) return std::nullopt;
+    if (sin_preguntar || !quimpo::entrada_es_terminal()) return std::nullopt;
     if (confirma()) return std::nullopt;
     error("quimpocero: no se ha tocado nada\n");
     return 1;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "plataforma/maquina/causas.hpp"
@@ -52,35 +53,31 @@ std::optional<fs::path> carpeta_privada(std::string& error) {
     return fs::path(plantilla);
 }
 
-// The game's data files, as the game asks for them: the read-me, and the
-// fonts (any name).
-constexpr const char* datos_juego[] = {"leeme.doc", "*.fon"};
-
-bool es_dato(const std::string& nombre) {
-    for (const char* patron : datos_juego)
+bool es_dato(const Juego& juego, const std::string& nombre) {
+    for (const auto& patron : juego.datos)
         if (coincide_patron(nombre, patron)) return true;
     return false;
 }
 
-// The data files of folder `c`, and which of datos_juego it has none of.
+// The game's data files in folder `c`, and which of its patterns it has none of.
 struct Datos {
     std::vector<fs::path> archivos;
     std::vector<std::string> faltan;
 };
-Datos datos_de(const fs::path& c) {
+Datos datos_de(const Juego& juego, const fs::path& c) {
     Datos d;
-    std::vector<bool> hay(std::size(datos_juego), false);
+    std::vector<bool> hay(juego.datos.size(), false);
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(c, ec)) {
         const std::string nombre = e.path().filename().string();
         std::error_code ec2;
-        if (!es_dato(nombre) || !e.is_regular_file(ec2)) continue;
+        if (!es_dato(juego, nombre) || !e.is_regular_file(ec2)) continue;
         d.archivos.push_back(fs::absolute(e.path(), ec2));
-        for (std::size_t i = 0; i < std::size(datos_juego); ++i)
-            if (coincide_patron(nombre, datos_juego[i])) hay[i] = true;
+        for (std::size_t i = 0; i < juego.datos.size(); ++i)
+            if (coincide_patron(nombre, juego.datos[i])) hay[i] = true;
     }
-    for (std::size_t i = 0; i < std::size(datos_juego); ++i)
-        if (!hay[i]) d.faltan.push_back(datos_juego[i]);
+    for (std::size_t i = 0; i < juego.datos.size(); ++i)
+        if (!hay[i]) d.faltan.push_back(juego.datos[i]);
     return d;
 }
 
@@ -122,10 +119,11 @@ bool cierre_por_senal() {
 }
 
 std::optional<std::string> grabacion_refusada(const fs::path& archivo,
-                                              const std::optional<fs::path>& ajustes) {
+                                              const std::optional<fs::path>& ajustes,
+                                              const Juego& juego) {
     const std::string nombre = archivo.filename().string();
     if (nombre.empty()) return archivo.string() + " no es un nombre de archivo";
-    if (es_dato(nombre) || coincide_patron(nombre, archivo_campeones))
+    if (es_dato(juego, nombre) || coincide_patron(nombre, juego.tabla))
         return archivo.string() + " es un archivo del juego; no se graba en él";
     std::error_code ec;
     if (ajustes && fs::exists(*ajustes, ec) && fs::equivalent(*ajustes, archivo, ec))
@@ -157,7 +155,8 @@ std::vector<fs::path> carpetas_de_datos(const fs::path& archivo) {
 }
 
 std::unique_ptr<Sesion> Sesion::grabar(const Opciones& o, fs::path archivo,
-                                       std::string_view version) {
+                                       std::string_view version, const Juego& juego) {
+    const char* tabla = juego.tabla.c_str();
     if (archivo.empty()) archivo = o.carpeta / archivo_ultima;
     grabacion::Cabecera c;
     c.version_programa = std::string(version);
@@ -171,20 +170,20 @@ std::unique_ptr<Sesion> Sesion::grabar(const Opciones& o, fs::path archivo,
     // A table behind a link the game neither reads nor writes (it shows the
     // notice); a replay's private folder holds no such thing, so the run is
     // not recorded rather than recorded as another one.
-    if (disco.enlace(archivo_campeones)) {
+    if (disco.enlace(tabla)) {
         std::fprintf(stderr,
                      "quimpo: %s es un enlace simbólico, que el juego no lee; esta partida no se "
                      "graba\n",
-                     archivo_campeones);
+                     tabla);
         return nullptr;
     }
-    if (disco.existe(archivo_campeones)) {
-        c.tabla = disco.leer(archivo_campeones, grabacion::tabla_max);
+    if (disco.existe(tabla)) {
+        c.tabla = disco.leer(tabla, grabacion::tabla_max);
         if (!c.tabla) {
             std::fprintf(stderr,
                          "quimpo: no se puede leer %s entero para grabarlo; esta partida no se "
                          "graba\n",
-                         archivo_campeones);
+                         tabla);
             return nullptr;
         }
     }
@@ -194,11 +193,12 @@ std::unique_ptr<Sesion> Sesion::grabar(const Opciones& o, fs::path archivo,
         std::fprintf(stderr, "quimpo: %s; esta partida no se graba\n", error.c_str());
         return nullptr;
     }
-    return std::unique_ptr<Sesion>(new Sesion(Cinta(std::move(*escritor))));
+    return std::unique_ptr<Sesion>(new Sesion(Cinta(std::move(*escritor)), juego));
 }
 
 std::unique_ptr<Sesion> Sesion::reproducir(const fs::path& archivo,
-                                           const std::vector<fs::path>& datos, std::string& error) {
+                                           const std::vector<fs::path>& datos, const Juego& juego,
+                                           std::string& error) {
     auto g = grabacion::leer(archivo, error);
     if (!g) return nullptr;
     auto privada = carpeta_privada(error);
@@ -217,7 +217,7 @@ std::unique_ptr<Sesion> Sesion::reproducir(const fs::path& archivo,
     // champions is the recorded one, and stays in the private folder.
     std::optional<Datos> elegidos;
     for (const auto& c : datos) {
-        Datos d = datos_de(c);
+        Datos d = datos_de(juego, c);
         if (d.faltan.empty()) {
             elegidos = std::move(d);
             break;
@@ -226,7 +226,7 @@ std::unique_ptr<Sesion> Sesion::reproducir(const fs::path& archivo,
             elegidos = std::move(d);
     }
     std::error_code ec;
-    std::vector<std::string> faltan(std::begin(datos_juego), std::end(datos_juego));
+    std::vector<std::string> faltan = juego.datos;
     if (elegidos) {
         faltan = elegidos->faltan;
         for (const auto& a : elegidos->archivos) {
@@ -235,7 +235,7 @@ std::unique_ptr<Sesion> Sesion::reproducir(const fs::path& archivo,
         }
     }
     if (g->cabecera.tabla) {
-        const fs::path p = *privada / archivo_campeones;
+        const fs::path p = *privada / juego.tabla;
         std::FILE* f = std::fopen(p.c_str(), "wb");
         bool bien = f != nullptr;
         int numero = errno;
@@ -250,7 +250,7 @@ std::unique_ptr<Sesion> Sesion::reproducir(const fs::path& archivo,
             return no_se_llena("la tabla de campeones",
                                std::error_code(numero, std::generic_category()));
     }
-    std::unique_ptr<Sesion> s(new Sesion(Cinta(std::move(*g))));
+    std::unique_ptr<Sesion> s(new Sesion(Cinta(std::move(*g)), juego));
     s->privada_ = *privada;
     s->faltan_ = std::move(faltan);
     s->buscadas_ = datos;
@@ -299,25 +299,78 @@ int Sesion::acabar(const Maquina& m, int estado, std::FILE* errores) {
 }
 
 std::optional<std::vector<std::uint8_t>> Sesion::tabla() const {
-    return leer_archivo(privada_ / archivo_campeones);
+    return leer_archivo(privada_ / tabla_);
+}
+
+std::optional<int> Tanteo::leer() const {
+    if (puntos_.texto.empty()) return std::nullopt;
+    // The label, and the number after it: as many digits as a 16-bit score
+    // has at most.
+    const int largo = int(puntos_.texto.size());
+    const auto t = video_.leer_celdas(puntos_.fila - 1, puntos_.columna - 1, largo + 5);
+    if (!t || t->compare(0, std::size_t(largo), puntos_.texto) != 0) return std::nullopt;
+    int n = 0, cifras = 0;
+    for (std::size_t i = std::size_t(largo); i < t->size() && (*t)[i] >= '0' && (*t)[i] <= '9';
+         ++i, ++cifras)
+        n = n * 10 + ((*t)[i] - '0');
+    if (cifras == 0) return std::nullopt;
+    return n;
+}
+
+void Tanteo::mirar() {
+    if (video_.version() == version_ || puntos_.texto.empty()) return;
+    version_ = video_.version();
+    // Only a change of the place's pixels can change what it reads (the
+    // screen changes at almost every sync point of a match; the score line
+    // seldom).
+    const int x0 = (puntos_.columna - 1) * Video::ancho_celda;
+    const int x1 =
+        std::min(Video::ancho, x0 + (int(puntos_.texto.size()) + 5) * Video::ancho_celda);
+    const int y0 = (puntos_.fila - 1) * Video::alto_celda;
+    const bool cabe = x0 >= 0 && x0 < x1 && y0 >= 0 && y0 + Video::alto_celda <= video_.alto();
+    const std::size_t ancho = cabe ? std::size_t(x1 - x0) : 0;
+    visto_.resize(ancho * Video::alto_celda);
+    bool igual = alto_ == video_.alto();
+    for (int r = 0; cabe && r < Video::alto_celda; ++r) {
+        const auto fila =
+            video_.pixeles().subspan(std::size_t((y0 + r) * Video::ancho + x0), ancho);
+        const auto antes = visto_.begin() + std::ptrdiff_t(std::size_t(r) * ancho);
+        if (igual && std::equal(fila.begin(), fila.end(), antes)) continue;
+        igual = false;
+        std::copy(fila.begin(), fila.end(), antes);
+    }
+    if (igual) return;
+    alto_ = video_.alto();
+    if (const auto p = leer())
+        en_juego_ = p;
+    else if (en_juego_)
+        acabadas_.push_back(*std::exchange(en_juego_, std::nullopt));
+}
+
+std::vector<int> Tanteo::partidas() const {
+    std::vector<int> v = acabadas_;
+    if (en_juego_ && !leer()) v.push_back(*en_juego_);
+    return v;
 }
 
 int reproducir_sin_ventana(const fs::path& archivo, const std::vector<fs::path>& datos,
-                           int (*programa)(), std::FILE* salida, std::FILE* errores) {
+                           const Juego& juego, std::FILE* salida, std::FILE* errores) {
     SenalesCierre senales;
     std::string error;
-    auto sesion = Sesion::reproducir(archivo, datos, error);
+    auto sesion = Sesion::reproducir(archivo, datos, juego, error);
     if (!sesion) {
         std::fprintf(errores, "quimpo: %s\n", error.c_str());
         return 2;
     }
     AnfitrionMudo mudo;
     Maquina m(mudo, sesion->opciones(Opciones{}));
-    m.cinta = &sesion->cinta();
-    int estado = ejecutar(m, programa);
+    Tanteo tanteo(sesion->cinta(), m.video, juego.puntos);
+    m.cinta = &tanteo;
+    int estado = ejecutar(m, juego.programa);
     estado = sesion->acabar(m, estado, errores);
-    for (std::size_t i = 0; i < m.puntuaciones.size(); ++i)
-        std::fprintf(salida, "partida %zu: %d puntos\n", i + 1, m.puntuaciones[i]);
+    const std::vector<int> puntos = tanteo.partidas();
+    for (std::size_t i = 0; i < puntos.size(); ++i)
+        std::fprintf(salida, "partida %zu: %d puntos\n", i + 1, puntos[i]);
     if (const auto t = sesion->tabla()) {
         std::fprintf(salida, "tabla de campeones:");
         for (std::uint8_t b : *t) std::fprintf(salida, " %02x", b);

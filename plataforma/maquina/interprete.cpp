@@ -9,6 +9,7 @@
 
 #include "plataforma/maquina/cp437.hpp"
 #include "plataforma/maquina/maquina.hpp"
+#include "plataforma/maquina/terminal.hpp"
 
 namespace plataforma {
 
@@ -53,6 +54,10 @@ int Interprete::ejecutar(std::string_view orden) {
     std::string_view argumento = recortar(orden.substr(corte));
 
     if (igual_sin_caja(comando, "cls")) {
+        if (m_.opciones.terminal) {
+            terminal::borrar();
+            return 0;
+        }
         m_.video.borrar();
         m_.consola.inicio();
         m_.sincronizar();

@@ -42,6 +42,9 @@ struct Opciones {
     // for a position read, and the reset centres the pointer. False only to
     // replay a recording made before (see raton.hpp).
     bool raton_nuevo = true;
+    // A plain program with no window, in the host's terminal: the command
+    // interpreter's "cls" clears the terminal (terminal.hpp), not the screen.
+    bool terminal = false;
 };
 
 // One access of the program to a port, as it crosses the machine's door:
@@ -94,8 +97,6 @@ class Maquina {
     // The head of the run's recording or replay, when there is one (not
     // owned).
     Cabezal* cinta = nullptr;
-    // The final score of each match, as the program tells it when one ends.
-    std::vector<int> puntuaciones;
 
     // The machine's doors, as the program's device layer reaches them.
     void int33(Registros& r) {

@@ -1,8 +1,12 @@
 #include "plataforma/maquina/terminal.hpp"
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include <unistd.h>
+
+#include "plataforma/maquina/maquina.hpp"
 
 namespace plataforma::terminal {
 
@@ -17,7 +21,31 @@ void todo(int fd, std::string_view texto) {
     }
 }
 
+// What a terminal program's machine runs on: the real clock, and no input
+// but the terminal's, which the program reads itself.
+class AnfitrionTerminal final : public Anfitrion {
+  public:
+    std::int64_t ahora_us() override {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    void dormir_hasta(ColaEventos&, std::int64_t hasta_us) override {
+        const std::int64_t falta = hasta_us - ahora_us();
+        if (falta > 0) std::this_thread::sleep_for(std::chrono::microseconds(falta));
+    }
+    void esperar_entrada(ColaEventos&, std::int64_t) override {}
+};
+
 }  // namespace
+
+int ejecutar(int (*programa)()) {
+    AnfitrionTerminal anfitrion;
+    Opciones o;
+    o.terminal = true;
+    Maquina m(anfitrion, o);
+    return plataforma::ejecutar(m, programa);
+}
 
 void borrar() {
     if (::isatty(STDOUT_FILENO)) todo(STDOUT_FILENO, "\x1b[H\x1b[2J");

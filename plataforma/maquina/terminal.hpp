@@ -18,5 +18,10 @@ void error(std::string_view texto);
 bool entrada_es_terminal();
 // One line of the standard input, without its end; nothing at its end.
 std::optional<std::string> leer_linea();
+// Runs `programa` on a machine of its own in the current folder, whose
+// console is this terminal (Opciones::terminal), on the real clock with no
+// window; returns its exit status. The machine current before, if any, is
+// current again after.
+int ejecutar(int (*programa)());
 
 }  // namespace plataforma::terminal

@@ -1,6 +1,7 @@
 #include "plataforma/maquina/video.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include "plataforma/maquina/fuente_vga.hpp"
 
@@ -44,6 +45,37 @@ void Video::pintar_celda(int fila, int columna, std::uint8_t caracter, std::uint
     }
     ensuciar(fila * alto_celda, (fila + 1) * alto_celda);
     tocar();
+}
+
+std::optional<std::string> Video::leer_celdas(int fila, int columna, int largo) const {
+    // Every glyph of the font, to the character it draws (the printable ones
+    // first: a blank cell reads as a space).
+    static const std::map<Glifo, std::uint8_t> caracteres = [] {
+        std::map<Glifo, std::uint8_t> c;
+        for (int i = 0x20; i < 0x7F; ++i) c.emplace(glifo_vga(std::uint8_t(i)), std::uint8_t(i));
+        for (int i = 0; i < 256; ++i) c.emplace(glifo_vga(std::uint8_t(i)), std::uint8_t(i));
+        return c;
+    }();
+    if (fila < 0 || fila >= filas() || columna < 0 || columna + largo > columnas)
+        return std::nullopt;
+    std::string texto;
+    for (int k = 0; k < largo; ++k) {
+        const std::uint8_t* p =
+            pixeles_.data() + (fila * alto_celda) * ancho + (columna + k) * ancho_celda;
+        std::uint8_t tinta = 0;
+        Glifo g{};
+        for (int r = 0; r < alto_celda; ++r, p += ancho)
+            for (int c = 0; c < ancho_celda; ++c) {
+                if (p[c] == 0) continue;
+                if (tinta != 0 && p[c] != tinta) return std::nullopt;
+                tinta = p[c];
+                g[std::size_t(r)] |= std::uint8_t(0x80 >> c);
+            }
+        const auto e = caracteres.find(g);
+        if (e == caracteres.end()) return std::nullopt;
+        texto += char(e->second);
+    }
+    return texto;
 }
 
 void Video::desplazar_arriba() {

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace plataforma {
@@ -60,6 +62,10 @@ class Video {
     // Paints one text cell (row and column from 0): the CP437 glyph in
     // `color` on black.
     void pintar_celda(int fila, int columna, std::uint8_t caracter, std::uint8_t color);
+    // What `largo` text cells from (fila, columna) on show, read back from the
+    // pixels: each cell the character whose glyph it holds, in one colour on
+    // black. Nothing when a cell is off the screen or holds no glyph.
+    std::optional<std::string> leer_celdas(int fila, int columna, int largo) const;
     // Moves every text row up by one and clears the last one.
     void desplazar_arriba();
     void borrar();

@@ -2,8 +2,10 @@
 // and returns its exit status.
 #pragma once
 
+#include "plataforma/escritorio/sesion.hpp"
+
 namespace plataforma::sdl {
 
-int arrancar(int argc, char** argv, int (*programa)());
+int arrancar(int argc, char** argv, const Juego& juego);
 
 }  // namespace plataforma::sdl

@@ -56,7 +56,7 @@ bool hay_descriptores(std::FILE* errores) {
 
 }  // namespace
 
-int arrancar(int argc, char** argv, int (*programa)()) {
+int arrancar(int argc, char** argv, const Juego& juego) {
     // The command line first: --help, --version and a mistake open nothing.
     const Analisis analisis = analizar_opciones(argc, argv);
     if (const auto estado = atender(analisis, stdout, stderr)) return *estado;
@@ -64,11 +64,11 @@ int arrancar(int argc, char** argv, int (*programa)()) {
     if (!hay_descriptores(stderr)) return 1;
     if (pedidas.reproducir && pedidas.sin_ventana)
         return reproducir_sin_ventana(*pedidas.reproducir, carpetas_de_datos(*pedidas.reproducir),
-                                      programa, stdout, stderr);
+                                      juego, stdout, stderr);
     // A recording is never written over the game's own files or through
     // anything that is not a regular file.
     if (pedidas.grabar)
-        if (const auto porque = grabacion_refusada(*pedidas.grabar, ruta_ajustes())) {
+        if (const auto porque = grabacion_refusada(*pedidas.grabar, ruta_ajustes(), juego)) {
             std::fprintf(stderr, "quimpo: %s\n", porque->c_str());
             return 2;
         }
@@ -80,8 +80,8 @@ int arrancar(int argc, char** argv, int (*programa)()) {
     std::unique_ptr<Sesion> sesion;
     if (pedidas.reproducir) {
         std::string error;
-        sesion =
-            Sesion::reproducir(*pedidas.reproducir, carpetas_de_datos(*pedidas.reproducir), error);
+        sesion = Sesion::reproducir(*pedidas.reproducir, carpetas_de_datos(*pedidas.reproducir),
+                                    juego, error);
         if (!sesion) {
             std::fprintf(stderr, "quimpo: %s\n", error.c_str());
             return 2;
@@ -143,11 +143,11 @@ int arrancar(int argc, char** argv, int (*programa)()) {
                 anfitrion.fotos_de_reproduccion(fotos);
             if (!sesion)
                 sesion = Sesion::grabar(opciones, pedidas.grabar.value_or(std::filesystem::path{}),
-                                        version_programa());
+                                        version_programa(), juego);
             Anfitrion& host = pedidas.reproducir ? static_cast<Anfitrion&>(al_ritmo) : anfitrion;
             Maquina m(host, sesion ? sesion->opciones(opciones) : opciones);
             m.cinta = sesion ? &sesion->cinta() : nullptr;
-            estado = ejecutar(m, programa);
+            estado = ejecutar(m, juego.programa);
             if (sesion) estado = sesion->acabar(m, estado, stderr);
         }
     } catch (const std::exception& e) {

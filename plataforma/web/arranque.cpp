@@ -16,10 +16,12 @@
 #include "plataforma/maquina/causas.hpp"
 #include "plataforma/maquina/disco.hpp"
 #include "plataforma/maquina/maquina.hpp"
+#include "plataforma/maquina/terminal.hpp"
 #include "plataforma/web/anfitrion_web.hpp"
 #include "quimpo/main.hpp"
 
-// The reset utility's entry point, linked in under this name.
+// The reset utility's entry point, linked in under this name. It runs on a
+// machine of its own (a terminal's, with no window), beside the game's.
 int quimpocero_principal();
 
 extern "C" {
@@ -53,13 +55,14 @@ void preparar_carpeta() {
         const bool bien = std::fwrite(nuevo->data(), 1, nuevo->size(), f) == nuevo->size();
         if (std::fclose(f) != 0 || !bien) std::remove(destino.c_str());
     }
-    if (!juego.existe(comun::archivo_marcador)) quimpocero_principal();
+    if (!juego.existe(comun::archivo_marcador))
+        plataforma::terminal::ejecutar(quimpocero_principal);
     web_guardar();
 }
 
 // The page's "empty the table" control: what the reset utility does.
 void vaciar_tabla() {
-    quimpocero_principal();
+    plataforma::terminal::ejecutar(quimpocero_principal);
     web_guardar();
 }
 

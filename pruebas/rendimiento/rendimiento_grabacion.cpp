@@ -20,6 +20,7 @@
 #include "plataforma/cinta/cinta.hpp"
 #include "plataforma/sdl/png.hpp"
 #include "plataforma/escritorio/sesion.hpp"
+#include "plataforma/sdl/juego_quimpo.hpp"
 #include "pruebas/banco/banco.hpp"
 #include "quimpo/main.hpp"
 
@@ -116,7 +117,8 @@ void BM_ReproducirSinVentana(benchmark::State& state) {
         std::string error;
         const auto juego = carpeta("quimpo-rendimiento-rep");
         fs::copy_file(fs::path(QUIMPO_FUENTE) / "datos" / "leeme.doc", juego / "leeme.doc");
-        auto sesion = plataforma::Sesion::reproducir(grabada, {juego}, error);
+        auto sesion =
+            plataforma::Sesion::reproducir(grabada, {juego}, plataforma::sdl::juego_quimpo, error);
         if (!sesion) {
             state.SkipWithError(error.c_str());
             return;

@@ -37,6 +37,10 @@ std::FILE* crea_archivo(const char* nombre) {
     return disco().abrir(nombre, "wbx");
 }
 
+std::FILE* reescribe_archivo(const char* nombre) {
+    return disco().abrir(nombre, "wb");
+}
+
 bool existe_archivo(const char* nombre) {
     return disco().existe(nombre);
 }

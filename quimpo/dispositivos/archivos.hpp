@@ -1,7 +1,7 @@
 // The machine's disk as the game reaches it: files of the current directory
 // by plain names, whatever the case of their letters, opened as C streams.
-// The game only reads files and rewrites them; nothing here ever shortens or
-// empties one.
+// The game only reads files and rewrites them; nothing here but the reset
+// utility's new table ever shortens or empties one.
 #pragma once
 
 #include <cstdio>
@@ -21,6 +21,11 @@ std::FILE* abre_archivo(const char* nombre, const char* modo);
 // stream is closed, unless another file has taken the name by then (the
 // close fails with EEXIST) or a write failed. Null when it cannot be started.
 std::FILE* crea_archivo(const char* nombre);
+// Writes the file `nombre` of the current directory anew (the mode "wb"): it is
+// written beside and takes the place of the one there (if any) whole at the
+// close, or not at all. Anything there that is not a regular file, and a
+// link, is refused. Null when it cannot be started; errno says why.
+std::FILE* reescribe_archivo(const char* nombre);
 // Whether the current directory holds anything by the name `nombre`.
 bool existe_archivo(const char* nombre);
 // Takes the file's exclusive lock for an update, held until it is closed;

@@ -23,8 +23,5 @@ std::int32_t clock() {
 void esperar_reloj(std::int32_t valor) {
     maquina().reloj.esperar_hasta(valor);
 }
-void anotar_puntuacion(std::int16_t puntos) {
-    maquina().puntuaciones.push_back(puntos);
-}
 
 }  // namespace quimpo

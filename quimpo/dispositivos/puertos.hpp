@@ -19,9 +19,5 @@ std::int32_t clock();
 // machine what the loop waits for (as a processor's pause instruction would),
 // so that it sleeps till then.
 void esperar_reloj(std::int32_t valor);
-// The port's one addition to the game: a match's final score, handed to the
-// machine for whatever shows the run (a headless replay prints it). It changes
-// nothing that the game sees.
-void anotar_puntuacion(std::int16_t puntos);
 
 }  // namespace quimpo
