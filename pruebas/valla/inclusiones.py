@@ -29,8 +29,10 @@ PARTES = {
     'quimpo/dispositivos': 'dispositivos',
     'quimpo': 'juego',
     'quimpocero': 'quimpocero',
-    # A host's start-up is the program: where the game meets its host.
+    # A host's start-up is the program: where the game meets its host (and,
+    # for the window, the game as its session knows it).
     'plataforma/sdl/arranque.cpp': 'programa_sdl',
+    'plataforma/sdl/juego_quimpo.hpp': 'programa_sdl',
     'plataforma/web/arranque.cpp': 'programa_web',
 }
 # The parts whose files a part's files may include (its own among them).
@@ -45,20 +47,9 @@ ALCANCE = {
     'dispositivos': {'dispositivos', 'maquina'},
     'juego': {'juego', 'comun', 'dispositivos'},
     'quimpocero': {'quimpocero', 'comun', 'dispositivos'},
-    'programa_sdl': {'maquina', 'cinta', 'escritorio', 'sdl', 'comun', 'juego'},
-    'programa_web': {'maquina', 'cinta', 'web', 'comun', 'juego'},
+    'programa_sdl': {'maquina', 'cinta', 'escritorio', 'sdl', 'comun', 'juego', 'programa_sdl'},
+    'programa_web': {'maquina', 'cinta', 'web', 'comun', 'juego', 'programa_web'},
 }
-# The reset utility still reaches the machine's terminal and disk itself,
-# where the game has its device layer: these headers only, until it reaches
-# them through the device layer too.
-PROVISIONAL = {
-    'quimpocero': {
-        'plataforma/maquina/causas.hpp',
-        'plataforma/maquina/disco.hpp',
-        'plataforma/maquina/terminal.hpp',
-    },
-}
-
 # The C and C++ standard headers: all the game's parts may include from the
 # system.
 ESTANDAR = set('''
@@ -131,7 +122,7 @@ def revisar_inclusiones(raiz):
                 suya = parte(nombre)
                 if suya is None:
                     yield f, n, f'"{nombre}" is in no part'
-                elif suya not in ALCANCE[mia] and nombre not in PROVISIONAL.get(mia, ()):
+                elif suya not in ALCANCE[mia]:
                     yield f, n, f'{mia} includes "{nombre}" of {suya}'
                 continue
             for patron, anfitrion in ANFITRIONES:

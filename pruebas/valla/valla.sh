@@ -44,17 +44,15 @@ permitidos=(
     # containers' checks.
     'operator (new|delete)(\[\])?\(.*\)' '__gxx_personality_v0' '_Unwind_Resume' '__cxa_[a-z_]+'
     'std::__throw_[a-z_]+\(.*\)' 'std::allocator<char>::~?allocator\(.*\)'
-    'vtable for __cxxabiv1::__[a-z_]+' '__stack_chk_fail'
+    'vtable for __cxxabiv1::__[a-z_]+' '__stack_chk_fail' '_GLOBAL_OFFSET_TABLE_'
     # The sanitizers' hooks (the sanitizer build).
     '__(asan|ubsan|sanitizer)_.*'
 )
-# The reset utility still reaches the machine's terminal and disk itself, and
-# takes the host's interrupt signal, where the game has its device layer.
-# Only these names, and only in its own objects; the list goes when the
-# utility reaches them through the device layer too.
+# The reset utility ignores the file-size signal (a write past a size limit
+# is then an error it reports), and the question it
+# asks before emptying the table names the folder it empties (the current
+# one): these names, in its own objects only.
 permitidos_quimpocero=(
-    'plataforma::terminal::[a-z_]+(\[abi:cxx11\])?\(.*\)' 'plataforma::Disco::~?Disco\(.*\)'
-    'plataforma::Disco::(abrir|asegurar)\(.*\)' 'plataforma::causa(\[abi:cxx11\])?\(int\)'
     'signal' 'std::filesystem::current_path(\[abi:cxx11\])?\(std::error_code&\)'
     'std::filesystem::__cxx11::path::.*' 'std::_V2::system_category\(\)'
 )
