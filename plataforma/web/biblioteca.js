@@ -40,6 +40,16 @@ mergeInto(LibraryManager.library, {
   web_guardar: function() {
     Module['pagina'].guardar();
   },
+  web_tomar_carpeta: function() {
+    return Asyncify.handleSleep(function(despertar) {
+      Module['pagina'].tomarCarpeta().then(function(bien) { despertar(bien ? 1 : 0); });
+    });
+  },
+  web_soltar_carpeta: function(bien) {
+    return Asyncify.handleSleep(function(despertar) {
+      Module['pagina'].soltarCarpeta(bien !== 0).then(function(hecho) { despertar(hecho ? 1 : 0); });
+    });
+  },
   web_fin: function(estado, error) {
     Module['pagina'].fin(estado, UTF8ToString(error));
   },
