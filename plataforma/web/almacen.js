@@ -9,7 +9,8 @@
 // lock is let go. Whatever another tab wrote before is then in the table.
 //
 // No wait on the storage is without an end: the browser may never answer
-// (a write over the quota leaves the module's sync waiting for good). Once
+// (a write over the quota leaves the module's sync waiting for good), so
+// the disk's sync of a file (biblioteca.js) is this page's bounded write-back. Once
 // the storage has failed (blocked, full, cleared while the page runs), the
 // page says so in one line, the game's writes of its table fail as a disk's
 // do (the champions screen says the score could not be kept), and the game
@@ -81,7 +82,7 @@
   // One write-back at a time; one asked for meanwhile follows it.
   let cola = Promise.resolve(true);
   function guardar() {
-    if (estado.almacen) return cola;
+    if (estado.almacen) return Promise.resolve(false);
     estado.guardando = true;
     const esta = cola.then(() => (estado.almacen ? false : sincronizar(false, SINCRONIA_MS)));
     cola = esta;

@@ -40,6 +40,14 @@ mergeInto(LibraryManager.library, {
   web_guardar: function() {
     Module['pagina'].guardar();
   },
+  // A file's sync (the disk's wait until a written file is kept) writes
+  // the folder back into the browser's storage, and waits for it, boundedly
+  // (the module's own sync can wait for good): EIO when it is not kept.
+  fd_sync: function(fd) {
+    return Asyncify.handleSleep(function(despertar) {
+      Module['pagina'].guardar().then(function(bien) { despertar(bien ? 0 : 29); });
+    });
+  },
   web_tomar_carpeta: function() {
     return Asyncify.handleSleep(function(despertar) {
       Module['pagina'].tomarCarpeta().then(function(bien) { despertar(bien ? 1 : 0); });
