@@ -34,8 +34,9 @@
   }
   window.quimpoFallo = (motivo) => {
     if (arrancado()) return;
-    const m = /quimpo\.(wasm|data|js)/.exec(String(motivo));
-    falloDeArranque(m ? m[0] : 'el juego');
+    // The module's loader names its file, or only its kind.
+    const m = /quimpo\.(wasm|data|js)|\bwasm\b/.exec(String(motivo));
+    falloDeArranque(!m ? 'el juego' : m[1] ? m[0] : 'quimpo.wasm');
   };
 
   if (location.protocol === 'file:') mostrar(COMO_ARCHIVO, SERVIR);

@@ -137,7 +137,7 @@ caso('two tabs', async () => {
 const averias = [
   ['site data blocked', {bloquear: true}],
   ['the quota used up', {antes: (cdp, origen) =>
-    cdp.send('Storage.overrideQuotaForOrigin', {origin: origen, quotaSize: 0})}],
+    cdp.send('Storage.overrideQuotaForOrigin', {origin: origen, quotaSize: 1})}],
   ['the storage cleared during the match', {durante: (cdp, origen) =>
     cdp.send('Storage.clearDataForOrigin', {origin: origen, storageTypes: 'all'})}],
 ];
