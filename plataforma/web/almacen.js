@@ -45,13 +45,24 @@
   }
 
   // A database cleared while the page runs is closed by the browser under
-  // the module: the folder can no longer be kept.
+  // the module: the folder can no longer be kept. A write the browser
+  // refuses (over the quota) aborts its transaction, which the module's
+  // sync never hears of: the sync under way ends there, failed.
   const vigiladas = new WeakSet();
+  let abortada = null;  // ends the sync under way
   function vigilar() {
     const db = Module.IDBFS && Module.IDBFS.dbs[CARPETA];
     if (!db || vigiladas.has(db)) return;
     vigiladas.add(db);
     db.addEventListener('close', () => averiado('borrado'));
+    const transaccion = db.transaction.bind(db);
+    db.transaction = function() {
+      const t = transaccion.apply(null, arguments);
+      t.addEventListener('abort', () => {
+        if (abortada) abortada(String(t.error || 'abortada'));
+      });
+      return t;
+    };
   }
 
   // The module's sync of the folder (`cargar`: from the storage into the
@@ -62,12 +73,15 @@
       const acabar = (bien, porque) => {
         if (hecho) return;
         hecho = true;
+        abortada = null;
         clearTimeout(plazo);
         if (!bien) averiado(porque);
         listo(bien);
       };
       const plazo = setTimeout(() => acabar(false, 'sin respuesta'), ms);
+      abortada = (porque) => acabar(false, porque);
       try {
+        vigilar();
         const montaje = Module.FS.lookupPath(CARPETA).node.mount;
         Module.IDBFS.syncfs(montaje, cargar, (error) => {
           vigilar();
