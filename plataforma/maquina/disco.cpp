@@ -568,12 +568,14 @@ bool Disco::bloquear(std::FILE* pf) {
     if (a.original < 0) return true;
     const bool mismo = a.fd == a.original;
     if (tomar_comun && !a.comun) {
-        // Held until the close, even when what follows fails.
-        a.comun = true;
         if (!tomar_comun()) {
+            // Nothing to hand back: the lock goes at once.
+            if (soltar_comun) soltar_comun(false);
             errno = EIO;
             return false;
         }
+        // Held until the close, even when what follows fails.
+        a.comun = true;
     }
     if (!bloquear_fd(a, a.original)) return false;
     if (mismo) a.fd = a.original;

@@ -132,9 +132,9 @@ class Disco {
     // keeps one for each of its pages) is shared through these, when set.
     // bloquear takes the lock the copies share and brings this copy up to
     // date from where they keep it (false when that cannot be done: the lock
-    // fails). The close of the locked stream, once its new file is in place,
-    // hands the copy back with `bien` (nothing failed) and lets that lock go;
-    // false when it could not be handed back: the close fails.
+    // fails, and the lock goes at once). The close of the locked stream, once its new file is in
+    // place, hands the copy back with `bien` (nothing failed) and lets that lock go; false when it
+    // could not be handed back: the close fails.
     std::function<bool()> tomar_comun;
     std::function<bool(bool bien)> soltar_comun;
     FallosDisco fallos;
