@@ -81,7 +81,7 @@ add_custom_target(datos_web DEPENDS ${DATOS_WEB}/leeme.doc ${DATOS_WEB}/tmsrmn.f
 add_dependencies(quimpo datos_web)
 target_link_options(quimpo PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
-  "-sASYNCIFY_IMPORTS=['web_dormir']"
+  "-sASYNCIFY_IMPORTS=['web_dormir','web_tomar_carpeta','web_soltar_carpeta','fd_sync']"
   -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=16MB -sTOTAL_STACK=1MB
   -sENVIRONMENT=web -sFORCE_FILESYSTEM -lidbfs.js
   "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','addRunDependency','removeRunDependency']"

@@ -270,6 +270,59 @@ TEST(Disco, QuienEsperaElCandadoLeeLaTablaNueva) {
     EXPECT_EQ(lee(carpeta / "marcador.dat"), "tres");
 }
 
+// A folder shared with other copies (a browser's tabs): the lock of the
+// copies is taken before the file's, and the folder brought up to date then,
+// so what is read under the lock is what another copy kept meanwhile; the
+// close hands the folder back once the new file is in place, and lets the
+// lock go. Either step failing fails the update.
+TEST(Disco, UnaCarpetaCompartidaSeTraeYSeDevuelveBajoSuCandado) {
+    struct Caso {
+        bool trae, devuelve;   // whether the copies' store answers
+        bool bloquea, cierra;  // what bloquear and fclose give
+        const char* queda;     // the file after the close
+        const char* devuelto;  // what was handed back ("" when nothing)
+    };
+    for (const Caso c :
+         {Caso{true, true, true, true, "tres", "tres"}, Caso{false, true, false, true, "uno", ""},
+          Caso{true, false, true, false, "tres", ""}}) {
+        SCOPED_TRACE(std::string(c.trae ? "trae" : "no trae") + (c.devuelve ? " devuelve" : ""));
+        const auto carpeta = banco::carpeta_temporal("compartida");
+        escribe(carpeta / "marcador.dat", "uno");
+        plataforma::Disco d(carpeta);
+        int tomados = 0, soltados = 0;
+        std::string devuelto;
+        d.tomar_comun = [&] {
+            ++tomados;
+            // Another copy kept its table meanwhile: it is brought in.
+            if (c.trae) escribe(carpeta / "marcador.dat", "dos");
+            return c.trae;
+        };
+        d.soltar_comun = [&](bool bien) {
+            ++soltados;
+            if (bien && c.devuelve) devuelto = lee(carpeta / "marcador.dat");
+            return c.devuelve;
+        };
+        std::FILE* pf = d.abrir("marcador.dat", "r+b");
+        ASSERT_NE(pf, nullptr);
+        EXPECT_EQ(tomados, 0);  // opening alone shares nothing
+        EXPECT_EQ(d.bloquear(pf), c.bloquea);
+        EXPECT_EQ(tomados, 1);
+        if (c.bloquea) {
+            char leido[8] = {};
+            std::fseek(pf, 0, SEEK_SET);
+            EXPECT_EQ(std::fread(leido, 1, sizeof leido, pf), 3u);
+            EXPECT_EQ(std::string(leido), "dos");
+            std::fseek(pf, 0, SEEK_SET);
+            std::fputs("tres", pf);
+        }
+        EXPECT_EQ(soltados, c.bloquea ? 0 : 1);  // a lock not had is let go at once
+        EXPECT_EQ(std::fclose(pf) == 0, c.cierra);
+        EXPECT_EQ(soltados, 1);
+        EXPECT_EQ(lee(carpeta / "marcador.dat"), c.queda);
+        EXPECT_EQ(devuelto, c.devuelto);
+    }
+}
+
 // A file that is written is never reached through a link, whatever the case
 // of its name; reading it still is.
 TEST(Disco, NuncaEscribeAtravesDeUnEnlace) {

@@ -179,6 +179,7 @@ struct Disco::Abierto {
     bool exclusivo = false;         // a new file never takes the place of another
     bool error = false;             // a write failed: the file beside never takes its place
     int causa = EIO;                // why it failed
+    bool comun = false;             // holds the lock of the copies of a shared folder
 
     // One write of at most n bytes as the host does it, with the disk's
     // faults: a file-size limit stops it short at the limit, then fails.
@@ -304,6 +305,10 @@ struct Disco::Abierto {
         if (::close(fd) != 0 && bien) bien = false, e = errno;
         if (original >= 0 && original != fd) ::close(original);
         fd = original = -1;
+        if (comun) {
+            comun = false;
+            if (disco->soltar_comun && !disco->soltar_comun(bien) && bien) bien = false, e = EIO;
+        }
         if (!bien) errno = e != 0 ? e : EIO;
         return bien ? 0 : -1;
     }
@@ -562,6 +567,16 @@ bool Disco::bloquear(std::FILE* pf) {
     // A new file is nobody else's until it is in place.
     if (a.original < 0) return true;
     const bool mismo = a.fd == a.original;
+    if (tomar_comun && !a.comun) {
+        if (!tomar_comun()) {
+            // Nothing to hand back: the lock goes at once.
+            if (soltar_comun) soltar_comun(false);
+            errno = EIO;
+            return false;
+        }
+        // Held until the close, even when what follows fails.
+        a.comun = true;
+    }
     if (!bloquear_fd(a, a.original)) return false;
     if (mismo) a.fd = a.original;
     return true;

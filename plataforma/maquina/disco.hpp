@@ -133,6 +133,15 @@ class Disco {
     // The machine keeps its window alive meanwhile; alone, the disk sleeps.
     std::function<void(int)> esperar;
     int espera_maxima_ms = 5000;
+    // A folder that other copies of the machine hold copies of (a browser
+    // keeps one for each of its pages) is shared through these, when set.
+    // bloquear takes the lock the copies share and brings this copy up to
+    // date from where they keep it (false when that cannot be done: the lock
+    // fails, and the lock goes at once). The close of the locked stream, once its new file is in
+    // place, hands the copy back with `bien` (nothing failed) and lets that lock go; false when it
+    // could not be handed back: the close fails.
+    std::function<bool()> tomar_comun;
+    std::function<bool(bool bien)> soltar_comun;
     FallosDisco fallos;
 
     struct Abierto;  // an open stream's state

@@ -27,6 +27,12 @@ int quimpocero_principal();
 extern "C" {
 // Writes the folder back into the browser's storage.
 void web_guardar();
+// The table's update across the page's tabs: takes the lock they share and
+// loads the folder again from the browser's storage (0 when it cannot be
+// kept there); then writes the folder back when `bien` and lets the lock go
+// (0 when it could not be written). Both wait, boundedly, for the browser.
+int web_tomar_carpeta();
+int web_soltar_carpeta(int bien);
 // The program ended with `estado`; `error` says why when it failed.
 void web_fin(int estado, const char* error);
 }
@@ -79,6 +85,10 @@ int main() {
         plataforma::Opciones opciones;
         opciones.carpeta = carpeta;
         plataforma::Maquina m(anfitrion, opciones);
+        // Every tab of the page holds a copy of the folder: a champion is
+        // put into the table as the storage holds it now, under their lock.
+        m.disco.tomar_comun = [] { return web_tomar_carpeta() != 0; };
+        m.disco.soltar_comun = [](bool bien) { return web_soltar_carpeta(bien) != 0; };
         estado = plataforma::ejecutar(m, &quimpo::main);
     } catch (const std::exception& ex) {
         static std::string mensaje;

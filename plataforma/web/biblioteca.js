@@ -57,6 +57,24 @@ mergeInto(LibraryManager.library, {
     HEAP32[(valores >> 2) + 1] = v[1] ? 1 : 0;
     return 1;
   },
+  // A file's sync (the disk's wait until a written file is kept) writes
+  // the folder back into the browser's storage, and waits for it, boundedly
+  // (the module's own sync can wait for good): EIO when it is not kept.
+  fd_sync: function(fd) {
+    return Asyncify.handleSleep(function(despertar) {
+      Module['pagina'].guardar().then(function(bien) { despertar(bien ? 0 : 29); });
+    });
+  },
+  web_tomar_carpeta: function() {
+    return Asyncify.handleSleep(function(despertar) {
+      Module['pagina'].tomarCarpeta().then(function(bien) { despertar(bien ? 1 : 0); });
+    });
+  },
+  web_soltar_carpeta: function(bien) {
+    return Asyncify.handleSleep(function(despertar) {
+      Module['pagina'].soltarCarpeta(bien !== 0).then(function(hecho) { despertar(hecho ? 1 : 0); });
+    });
+  },
   web_fin: function(estado, error) {
     Module['pagina'].fin(estado, UTF8ToString(error));
   },

@@ -9,6 +9,8 @@
 var Module = {
   print: (texto) => console.log(texto),
   printErr: (texto) => console.warn(texto),
+  // A module that cannot start (a file of its own that did not load).
+  onAbort: (motivo) => window.quimpoFallo && window.quimpoFallo(motivo),
 };
 
 (function() {
@@ -48,7 +50,6 @@ var Module = {
   let terminado = false;
   let audio = null;
   let ultimoBloqueMudo = true;
-  let guardando = false, guardarOtraVez = false;
   let capturas = 0;
 
   // What the tests and the figures read.
@@ -258,26 +259,6 @@ var Module = {
     fuente.start(muestra / TASA);
   }
 
-  // ---- files ------------------------------------------------------------------------------
-  function guardar() {
-    // One write-back at a time; one asked for meanwhile follows it.
-    if (guardando) {
-      guardarOtraVez = true;
-      return;
-    }
-    guardando = true;
-    estado.guardando = true;
-    Module.FS.syncfs(false, (error) => {
-      if (error) console.warn('quimpo: no se pudo guardar la tabla:', error);
-      guardando = false;
-      estado.guardando = guardarOtraVez;
-      if (guardarOtraVez) {
-        guardarOtraVez = false;
-        guardar();
-      }
-    });
-  }
-
   // ---- the page's controls ----------------------------------------------------------
   function pantallaCompleta() {
     if (document.fullscreenElement) document.exitFullscreen();
@@ -328,7 +309,6 @@ var Module = {
     altavoz: (t, hz) => {
       if (estado.grabando) estado.altavoz.push([t, hz, performance.now() * 1000]);
     },
-    guardar: guardar,
     fin: fin,
     // For the page's other scripts: the input queue, and the overlays drawn again.
     poner: poner,

@@ -1,7 +1,8 @@
 // Before the program starts: the game's folder /juego lives in the browser's
 // IndexedDB. It is mounted and loaded with what an earlier visit left there;
-// the program waits for that. Without IndexedDB (a private window that
-// refuses it) the folder lasts as long as the page.
+// the program waits for that, for a bounded time. Without IndexedDB (a
+// private window that refuses it, site data blocked) the folder lasts as long
+// as the page.
 //
 // The browser's storage is opened at once, while the module's code is still
 // on its way and being compiled, and kept for the folder's load: the first
@@ -13,8 +14,9 @@ Module['preRun'] = (Module['preRun'] || []).concat(function() {
   FS.mkdir('/juego');
   FS.mount(IDBFS, {}, '/juego');
   addRunDependency('carpeta');
-  FS.syncfs(true, function(error) {
-    if (error) console.warn('quimpo: este navegador no guarda aquí ningún archivo:', error);
+  // Bounded: when the storage fails, the folder lasts as long as the page
+  // (almacen.js says so on the page).
+  Module['pagina'].cargarCarpeta().then(function() {
     removeRunDependency('carpeta');
   });
 });

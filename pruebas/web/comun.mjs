@@ -174,11 +174,17 @@ export const hexa = (b) => Buffer.from(b).toString('hex').replace(/(.{44})/g, '$
 // `carpetaWeb`; `opciones` go to the browser's context (a phone's viewport,
 // touch). Returns the server, the profile, the browser, its first page with
 // the readers in it, the errors the page logs, and shorthands: leer(f, ...)
-// calls a reader, tecla(k) presses a key. cerrar() ends it all.
-export async function abrir(carpetaWeb, tablaVga, opciones = {}) {
+// calls a reader, tecla(k) presses a key. cerrar() ends it all. `ajustes`:
+// bloquearDatos blocks every site's cookies and data (its storage).
+export async function abrir(carpetaWeb, tablaVga, opciones = {}, ajustes = {}) {
   const errores = [];
   const servidor = await servir(carpetaWeb);
   const perfil = fs.mkdtempSync(path.join(os.tmpdir(), 'quimpo-chromium-'));
+  if (ajustes.bloquearDatos) {
+    fs.mkdirSync(path.join(perfil, 'Default'));
+    fs.writeFileSync(path.join(perfil, 'Default', 'Preferences'),
+                     JSON.stringify({profile: {default_content_setting_values: {cookies: 2}}}));
+  }
   const argumentos = [
     '--disable-gpu', '--disable-background-networking', '--disable-component-update',
     '--disable-sync', '--no-first-run', '--autoplay-policy=user-gesture-required',
