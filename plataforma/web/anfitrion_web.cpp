@@ -18,8 +18,9 @@ void web_pintar(const std::uint8_t* rgba, int alto, int x0, int y0, int x1, int 
 // What is drawn over the screen: the text cursor (its cell, in the console's
 // colour) and the mouse driver's arrow (its top left corner).
 void web_capas(int cursor, int fila, int columna, std::uint32_t color, int flecha, int x, int y);
-// The program waits for input (the page may offer a phone its keyboard).
-void web_esperando(int si);
+// What the program waits for: 0 nothing (it runs), 1 a key, 2 a typed line
+// (the page may offer a phone its keyboard or its own answers).
+void web_esperando(int que);
 }
 
 namespace plataforma::web {
@@ -56,6 +57,11 @@ AnfitrionWeb::AnfitrionWeb(void (*vaciar_tabla)()) : vaciar_tabla_(vaciar_tabla)
 // ---- input --------------------------------------------------------------------
 
 bool AnfitrionWeb::tomar(ColaEventos& cola, bool siempre) {
+    const int que = espera ? espera() : 0;
+    if (que != espera_enviada_) {
+        espera_enviada_ = que;
+        web_esperando(que);
+    }
     const std::int64_t ahora = reloj_us();
     if (!siempre && ahora - ultima_toma_us_ < toma_us) return false;
     ultima_toma_us_ = ahora;
@@ -173,9 +179,7 @@ void AnfitrionWeb::dormir_hasta(ColaEventos& cola, std::int64_t hasta_us) {
 
 void AnfitrionWeb::esperar_entrada(ColaEventos& cola, std::int64_t hasta_us) {
     if (tomar(cola, false) || reloj_us() >= hasta_us) return;
-    web_esperando(1);
     while (!tomar(cola, true) && reloj_us() < hasta_us) ceder(hasta_us);
-    web_esperando(0);
 }
 
 void AnfitrionWeb::altavoz(std::int64_t t_us, double hz) {

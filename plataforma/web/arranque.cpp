@@ -76,6 +76,7 @@ int main() {
         plataforma::Opciones opciones;
         opciones.carpeta = carpeta;
         plataforma::Maquina m(anfitrion, opciones);
+        anfitrion.espera = [&m] { return int(m.espera()); };
         estado = plataforma::ejecutar(m, &quimpo::main);
     } catch (const std::exception& ex) {
         static std::string mensaje;

@@ -7,6 +7,7 @@ const TIPOS = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.txt': 'text/plain; charset=utf-8',
+  '.png': 'image/png', '.webmanifest': 'application/manifest+json',
 };
 
 export function servir(carpeta) {
@@ -34,7 +35,11 @@ export function servir(carpeta) {
     servidor.listen(0, '127.0.0.1', () => {
       listo({
         direccion: `http://127.0.0.1:${servidor.address().port}/`,
-        cerrar: () => servidor.close(),
+        // Open connections are cut too: a closed server serves nothing more.
+        cerrar: () => {
+          servidor.close();
+          servidor.closeAllConnections();
+        },
       });
     });
   });
