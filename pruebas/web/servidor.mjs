@@ -10,7 +10,8 @@ const TIPOS = {
   '.png': 'image/png', '.webmanifest': 'application/manifest+json',
 };
 
-export function servir(carpeta) {
+// `puerto` 0 takes a free one; a given one serves the same origin again.
+export function servir(carpeta, puerto = 0) {
   const raiz = path.resolve(carpeta);
   const servidor = http.createServer((pet, res) => {
     const ruta = decodeURIComponent(new URL(pet.url, 'http://x').pathname);
@@ -32,7 +33,7 @@ export function servir(carpeta) {
     });
   });
   return new Promise((listo) => {
-    servidor.listen(0, '127.0.0.1', () => {
+    servidor.listen(puerto, '127.0.0.1', () => {
       listo({
         direccion: `http://127.0.0.1:${servidor.address().port}/`,
         // Open connections are cut too: a closed server serves nothing more.
