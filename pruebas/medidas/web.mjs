@@ -5,7 +5,8 @@
 // waits at the question and over the first 1.5 s of a match (inside its
 // first sweep); then, in the same browser, its own cost of a moving picture
 // without the game (piso_web.html: a canvas changed from a timer 60 times a
-// second as the game's page changes its own, and a CSS animation). Run by
+// second as the game's page changes its own, and a CSS animation); then the
+// same page at 1x, 4x and 6x CPU throttling (see below). Run by
 // pruebas/medidas/web.sh.
 //
 // Usage: node web.mjs WEB_FOLDER
