@@ -183,6 +183,10 @@ var Module = {
       e.preventDefault();
       return;
     }
+    // Shift+Tab leaves the game for the page's controls, and Tab moves among
+    // them; a plain Tab goes to the game (its line editor keeps tabs).
+    if (e.key === 'Tab' && (e.shiftKey || (document.activeElement && document.activeElement.tagName === 'BUTTON')))
+      return;
     const letras = [...e.key];
     const orden = e.ctrlKey && !e.altKey || e.metaKey;  // a browser shortcut
     if (letras.length === 1 && !orden) {

@@ -41,9 +41,30 @@ try {
       fallo(`${que}: the title never waited for a key`);
   };
 
-  // ---- the manifest -------------------------------------------------------------------
+  // ---- the page for everyone ----------------------------------------------------------
   await pagina.goto(servidor.direccion);
   await arranca('the first visit');
+  const accesible = await pagina.evaluate(() => {
+    const c = document.getElementById('pantalla');
+    const d = document.getElementById(c.getAttribute('aria-describedby') || '-');
+    return {nombre: c.getAttribute('aria-label'), descripcion: d ? d.textContent : '',
+            sonido: document.body.textContent.includes('El sonido empieza con la primera tecla o el primer toque')};
+  });
+  if (!accesible.nombre || !accesible.descripcion.includes('juego') || !accesible.sonido)
+    fallo(`the page for everyone: ${JSON.stringify(accesible)}`);
+  // Shift+Tab reaches the page's controls and goes through them all.
+  const enfocados = [];
+  for (let k = 0; k < 3; ++k) {
+    await pagina.keyboard.press('Shift+Tab');
+    enfocados.push(await pagina.evaluate(() => document.activeElement.tagName === 'BUTTON' ?
+                                             document.activeElement.textContent.trim() : ''));
+  }
+  for (const control of ['Pantalla completa', 'Captura de pantalla', 'Vaciar la tabla de campeones'])
+    if (!enfocados.includes(control)) fallo(`the keyboard reached ${JSON.stringify(enfocados)}, not ${control}`);
+  await pagina.evaluate(() => document.activeElement.blur());
+  paso('the canvas has a name and a description, the page says when sound starts; the keyboard reaches its controls');
+
+  // ---- the manifest -------------------------------------------------------------------
   const m = await cdp.send('Page.getAppManifest');
   if (!m.url || m.errors.length) fallo(`the manifest ${m.url || '(none linked)'}: ${JSON.stringify(m.errors)}`);
   const manifiesto = JSON.parse(m.data);
