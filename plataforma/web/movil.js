@@ -36,6 +36,9 @@
   let pregunta = '';  // 'sonido', 'otra', 'nombre', 'tecla' or ''
 
   function mostrar(cual) {
+    // The name typed, the phone's keyboard goes away with the field's focus.
+    if (pregunta === 'nombre' && cual !== 'nombre' && document.activeElement === entrada && tactil())
+      entrada.blur();
     pregunta = cual;
     window.quimpo.pregunta = cual;
     document.body.dataset.pregunta = cual;
@@ -44,7 +47,6 @@
     for (const b of respuestas.querySelectorAll('button')) b.hidden = b.dataset.para !== cual;
     // The phone's keyboard only where a name is typed.
     entrada.inputMode = cual === 'nombre' ? 'text' : 'none';
-    if (cual !== 'nombre' && document.activeElement === entrada && tactil()) entrada.blur();
   }
 
   document.addEventListener('quimpo-espera', (e) => {
