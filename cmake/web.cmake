@@ -24,14 +24,15 @@ set(NATIVO ${CMAKE_BINARY_DIR}/nativo)
 set(TABLA_VGA ${NATIVO}/generado/fuente_vga.cpp)
 set(FUENTE_TITULOS ${NATIVO}/juego/tmsrmn.fon)
 set(FUENTE_LICENCIA ${NATIVO}/juego/tmsrmn-licencia.txt)
+set(HACER_ICONO ${NATIVO}/herramientas/icono/hacer_icono)
 ExternalProject_Add(herramientas_nativas
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
   BINARY_DIR ${NATIVO}
   CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-  BUILD_COMMAND ${CMAKE_COMMAND} --build ${NATIVO} --target tabla_vga fuente_titulos
+  BUILD_COMMAND ${CMAKE_COMMAND} --build ${NATIVO} --target tabla_vga fuente_titulos hacer_icono
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${TABLA_VGA} ${FUENTE_TITULOS} ${FUENTE_LICENCIA})
+  BUILD_BYPRODUCTS ${TABLA_VGA} ${FUENTE_TITULOS} ${FUENTE_LICENCIA} ${HACER_ICONO})
 
 # ---- the emulated PC, the tape, the record layout, the game ---------------------------------
 # (the desktop program, plataforma/escritorio, is not the page's: the page
@@ -109,7 +110,27 @@ add_custom_command(OUTPUT ${SALIDA}/tmsrmn-licencia.txt
   COMMAND ${CMAKE_COMMAND} -E copy ${FUENTE_LICENCIA} ${SALIDA}/tmsrmn-licencia.txt
   DEPENDS herramientas_nativas ${FUENTE_LICENCIA}
   VERBATIM)
+# The installed page's icons: the game's face, drawn as the window's icon is
+# (side:factor, the face's 48-pixel square enlarged by a whole factor).
+foreach(t 192:4 512:8)
+  string(REPLACE ":" ";" t ${t})
+  list(GET t 0 lado)
+  list(GET t 1 factor)
+  add_custom_command(OUTPUT ${SALIDA}/icono-${lado}.png
+    COMMAND ${HACER_ICONO} ${SALIDA}/icono-${lado}.png ${lado} ${factor}
+    DEPENDS herramientas_nativas ${HACER_ICONO}
+    VERBATIM)
+  list(APPEND PAGINA ${SALIDA}/icono-${lado}.png)
+endforeach()
 add_custom_target(pagina ALL DEPENDS ${PAGINA} ${SALIDA}/tmsrmn-licencia.txt)
+
+# The service worker, written last: it lists every file of the folder and is
+# versioned by their hash, so that a new build replaces what a browser keeps.
+add_custom_target(servicio ALL
+  COMMAND ${CMAKE_COMMAND} -DCARPETA=${SALIDA} -DSERVICIO_IN=${WEB}/servicio.js.in
+          -DSALIDA=${SALIDA}/servicio.js -P ${CMAKE_SOURCE_DIR}/cmake/servicio.cmake
+  VERBATIM)
+add_dependencies(servicio quimpo pagina)
 
 # ---- the browser tests ---------------------------------------------------------------
 include(CTest)

@@ -132,6 +132,33 @@ TEST(Lectura, GetchNoPasaPorLaLineaYDescartarLaVacia) {
     EXPECT_EQ(visto.resto, "");
 }
 
+// What a host sees the program wait for (a phone's page offers a tap for a
+// key and its keyboard for a line): a key at getch, a line at the line read
+// (through its keys, the first and the later ones alike), nothing once the
+// program runs on.
+int tecla_linea_y_nada() {
+    visto.codigos.push_back(quimpo::getch());
+    visto.codigos.push_back(int(maquina().espera()));
+    quimpo::scanf("%19s", visto.palabra);
+    visto.codigos.push_back(int(maquina().espera()));
+    return 0;
+}
+
+TEST(Espera, UnaTeclaUnaLineaYNadaAlSeguir) {
+    using E = plataforma::Maquina::Espera;
+    std::vector<E> vistas;
+    banco::Opciones op;
+    op.en_espera = [&](plataforma::Maquina& m) { vistas.push_back(m.espera()); };
+    banco::Guion g;
+    g.tecla('x').texto("pe").texto("pe").intro();
+    visto = Visto{};
+    auto r = banco::ejecutar(tecla_linea_y_nada, g, op);
+    ASSERT_TRUE(r.bien()) << r.error;
+    EXPECT_EQ(vistas, (std::vector<E>{E::tecla, E::linea, E::linea, E::linea}));
+    EXPECT_EQ(visto.codigos, (std::vector<int>{'x', int(E::nada), int(E::nada)}));
+    EXPECT_EQ(visto.palabra, std::string("pepe"));
+}
+
 // ---- the line editor --------------------------------------------------------------
 
 // The name entry as the high-score update does it, on the graphics screen.

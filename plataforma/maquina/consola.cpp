@@ -160,6 +160,7 @@ void Consola::descartar_entrada() {
 }
 
 void Consola::leer_linea() {
+    leyendo_ = true;
     entrada_.clear();
     leido_ = 0;
     // The cells that the echo of each character took (a tab takes up to the
@@ -231,6 +232,7 @@ void Consola::leer_linea() {
             poner_en_linea(b);
         }  // other control keys are ignored
     }
+    leyendo_ = false;
     plantilla_ = entrada_;
     avanzar_linea();  // Enter echoes CR LF
     entrada_.push_back('\n');

@@ -52,6 +52,8 @@ class Consola {
     // line typed before (the template), Enter ends the line; at most
     // largo_linea characters, other control and extended keys are ignored.
     int leer_caracter();
+    // A line is being typed (the program waits in the line editor).
+    bool leyendo_linea() const { return leyendo_; }
     // Puts the last byte read back (C's ungetc).
     void devolver_caracter(int c);
     // Drops whatever typed input is waiting in the line buffer.
@@ -83,6 +85,7 @@ class Consola {
     std::size_t leido_ = 0;
     std::string plantilla_;  // the last line typed, without its Enter
     int segunda_ = -1;       // scan code owed by getch after a 0 / 0xE0
+    bool leyendo_ = false;   // inside leer_linea
 };
 
 }  // namespace plataforma

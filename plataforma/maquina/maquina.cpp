@@ -48,6 +48,7 @@ void Maquina::esperar_tecla() {
     if (espera && cinta) cinta->espera_empieza(reloj.desde_inicio_ns(), suma_pantalla());
     // A replay's wait has its input at once: nothing to wait for.
     const bool reproduce = cinta && cinta->reproduce();
+    esperando_ = espera;
     while (teclado.vacio()) {
         // The program waits: its screen is whole, and nothing more of it
         // comes before the next refresh. (A frame due now goes out first;
@@ -61,6 +62,7 @@ void Maquina::esperar_tecla() {
         if (cinta) revisar_cinta();
     }
     // Clicks made while the program waited for a key are not its clicks.
+    esperando_ = false;
     raton.olvidar_clics();
     reloj.reanudar();
     if (espera && cinta) reloj.seguir_en(cinta->espera_acaba(reloj.desde_inicio_ns()));

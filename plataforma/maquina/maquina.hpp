@@ -123,6 +123,12 @@ class Maquina {
     // Blocks until the keyboard buffer holds a key (frames go on meanwhile:
     // the cursor blinks, the pointer moves).
     void esperar_tecla();
+    // What the program waits for now: nothing (it runs), one key, or a typed
+    // line. A host may offer its own ways in (a phone's keyboard, a tap).
+    enum class Espera { nada, tecla, linea };
+    Espera espera() const {
+        return consola.leyendo_linea() ? Espera::linea : esperando_ ? Espera::tecla : Espera::nada;
+    }
     // The machine's work waits for the host's clock: sleep until `hasta_us`.
     void dormir_hasta(std::int64_t hasta_us);
 
@@ -132,6 +138,7 @@ class Maquina {
     std::uint32_t suma_pantalla() const;
 
   private:
+    bool esperando_ = false;  // inside esperar_tecla, the keyboard empty
     // The one place where input enters the machine: every event the host has
     // posted goes to its device, at the machine's time now.
     void tomar_eventos();

@@ -22,8 +22,9 @@ void web_pintar(const std::uint8_t* rgba, int alto, int x0, int y0, int x1, int 
 // What is drawn over the screen: the text cursor (its cell, in the console's
 // colour) and the mouse driver's arrow (its top left corner).
 void web_capas(int cursor, int fila, int columna, std::uint32_t color, int flecha, int x, int y);
-// The program waits for input (the page may offer a phone its keyboard).
-void web_esperando(int si);
+// What the program waits for: 0 nothing (it runs), 1 a key, 2 a typed line
+// (the page may offer a phone its keyboard or its own answers).
+void web_esperando(int que);
 // A label over the picture, in the VGA's letters: `n` glyphs of 16 rows each
 // (none takes it away), in the middle (cual 0) or the top right corner (1),
 // for `ms` milliseconds (0: until the next).
@@ -137,6 +138,11 @@ void AnfitrionWeb::cambiar_volumen(int cual, int nivel) {
 // ---- input --------------------------------------------------------------------
 
 bool AnfitrionWeb::tomar(ColaEventos& cola, bool siempre) {
+    const int que = espera ? espera() : 0;
+    if (que != espera_enviada_) {
+        espera_enviada_ = que;
+        web_esperando(que);
+    }
     const std::int64_t anfitrion = reloj_us();
     if (!siempre && anfitrion - ultima_toma_us_ < toma_us) return false;
     ultima_toma_us_ = anfitrion;
@@ -273,14 +279,12 @@ void AnfitrionWeb::esperar_entrada(ColaEventos& cola, std::int64_t hasta_us) {
     const bool hubo = tomar(cola, false);
     mientras_pausa(cola);
     if (hubo || !cola.vacia() || reloj_.ahora() >= hasta_us) return;
-    web_esperando(1);
     for (;;) {
         const bool llego = tomar(cola, true);
         mientras_pausa(cola);
         if (llego || !cola.vacia() || reloj_.ahora() >= hasta_us) break;
         ceder(hasta_us);
     }
-    web_esperando(0);
 }
 
 void AnfitrionWeb::altavoz(std::int64_t t_us, double hz) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "plataforma/maquina/anfitrion.hpp"
@@ -24,6 +25,10 @@ class AnfitrionWeb final : public Anfitrion {
     // `vaciar_tabla` does what the page's "empty the table" control asks for;
     // it runs while the program sleeps or waits.
     explicit AnfitrionWeb(void (*vaciar_tabla)());
+
+    // What the program waits for (0 nothing, 1 a key, 2 a typed line), asked
+    // at every sync point; the page is told each change.
+    std::function<int()> espera;
 
     std::int64_t ahora_us() override { return reloj_.ahora(); }
     void dormir_hasta(ColaEventos& cola, std::int64_t hasta_us) override;
@@ -57,6 +62,7 @@ class AnfitrionWeb final : public Anfitrion {
     Cuadro::Cursor cursor_;           // the overlays the page shows now
     Cuadro::Puntero puntero_;
     bool capas_enviadas_ = false;
+    int espera_enviada_ = 0;
 };
 
 }  // namespace plataforma::web

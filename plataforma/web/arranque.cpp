@@ -89,6 +89,7 @@ int main() {
         // put into the table as the storage holds it now, under their lock.
         m.disco.tomar_comun = [] { return web_tomar_carpeta() != 0; };
         m.disco.soltar_comun = [](bool bien) { return web_soltar_carpeta(bien) != 0; };
+        anfitrion.espera = [&m] { return int(m.espera()); };
         estado = plataforma::ejecutar(m, &quimpo::main);
     } catch (const std::exception& ex) {
         static std::string mensaje;

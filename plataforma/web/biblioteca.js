@@ -22,8 +22,8 @@ mergeInto(LibraryManager.library, {
   web_capas: function(cursor, fila, columna, color, flecha, x, y) {
     Module['pagina'].capas(cursor !== 0, fila, columna, color >>> 0, flecha !== 0, x, y);
   },
-  web_esperando: function(si) {
-    Module['pagina'].esperando(si !== 0);
+  web_esperando: function(que) {
+    Module['pagina'].esperando(que);
   },
   web_audio_muestra: function() {
     return Module['pagina'].muestraDeAudio();

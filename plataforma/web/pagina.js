@@ -60,6 +60,7 @@ var Module = {
     despertares: [],  // [host ms a timed sleep was due, host ms it woke the program] of every one
     marcas: {primeraEspera: -1, ultimaPintura: -1, primeraTecla: -1},
     esperando: false,  // the program waits for a key
+    espera: 0,  // what it waits for: 0 nothing, 1 a key, 2 a typed line
     guardando: false,  // the folder is being written back to the browser's storage
     fin: null,
   };
@@ -188,6 +189,10 @@ var Module = {
       e.preventDefault();
       return;
     }
+    // Shift+Tab leaves the game for the page's controls, and Tab moves among
+    // them; a plain Tab goes to the game (its line editor keeps tabs).
+    if (e.key === 'Tab' && (e.shiftKey || (document.activeElement && document.activeElement.tagName === 'BUTTON')))
+      return;
     const letras = [...e.key];
     const orden = e.ctrlKey && !e.altKey || e.metaKey;  // a browser shortcut
     if (letras.length === 1 && !orden) {
@@ -202,10 +207,36 @@ var Module = {
   }
   document.addEventListener('keydown', tecla);
   // A phone's keyboard types into the hidden field: its text is taken as keys.
-  entrada.addEventListener('input', () => {
+  // A composing keyboard (suggestions, accents, correction) rewrites the
+  // word it composes at every step: only the final text is taken, once, when
+  // the composition ends.
+  let componiendo = false;
+  function tomarEntrada() {
+    if (componiendo) return;
     for (const c of entrada.value) poner(CARACTER, c.codePointAt(0), 0);
     entrada.value = '';
+  }
+  entrada.addEventListener('compositionstart', () => {
+    componiendo = true;
   });
+  entrada.addEventListener('compositionend', () => {
+    componiendo = false;
+    // The field's text is final only after the event's own input.
+    setTimeout(tomarEntrada, 0);
+  });
+  entrada.addEventListener('input', (e) => {
+    if (e.isComposing || e.inputType === 'insertCompositionText') return;
+    tomarEntrada();
+  });
+  // What the page's own controls type (the phone's answers, a tap that goes on).
+  estado.teclear = (texto) => {
+    if (terminado) return;
+    empezarAudio();
+    for (const c of texto) {
+      if (c === '\n') poner(ESPECIAL, ESPECIALES.Enter, 0);
+      else poner(CARACTER, c.codePointAt(0), 0);
+    }
+  };
 
   function mover(e) {
     const r = lienzo.getBoundingClientRect();
@@ -223,8 +254,9 @@ var Module = {
     empezarAudio();
     mover(e);
     if (e.button >= 0 && e.button < 3) poner(PULSAR, BOTONES[e.button], 0);
-    // A touch while the game waits for typing brings up the phone's keyboard.
-    if (e.pointerType === 'touch' && esperandoTecla) entrada.focus();
+    // A touch while the game waits for typing brings up the phone's keyboard
+    // (where the prompt takes typing: the field's input mode says so).
+    if (e.pointerType === 'touch' && esperandoTecla && entrada.inputMode !== 'none') entrada.focus();
     e.preventDefault();
   });
   window.addEventListener('pointerup', (e) => {
@@ -298,10 +330,13 @@ var Module = {
     evento: () => cola.shift(),
     pintar: pintar,
     capas: capas,
-    esperando: (si) => {
+    esperando: (que) => {
+      const si = que !== 0;
       esperandoTecla = si;
       estado.esperando = si;
+      estado.espera = que;
       if (si && estado.marcas.primeraEspera < 0) estado.marcas.primeraEspera = performance.now();
+      document.dispatchEvent(new CustomEvent('quimpo-espera', {detail: que}));
     },
     muestraDeAudio: muestraDeAudio,
     pararAudio: pararAudio,

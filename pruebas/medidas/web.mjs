@@ -5,7 +5,8 @@
 // waits at the question and over the first 1.5 s of a match (inside its
 // first sweep); then, in the same browser, its own cost of a moving picture
 // without the game (piso_web.html: a canvas changed from a timer 60 times a
-// second as the game's page changes its own, and a CSS animation). Run by
+// second as the game's page changes its own, and a CSS animation); then the
+// same page at 1x, 4x and 6x CPU throttling (see below). Run by
 // pruebas/medidas/web.sh.
 //
 // Usage: node web.mjs WEB_FOLDER
@@ -125,4 +126,69 @@ for (const [modo, que] of [['lienzo', 'a 640 x 480 canvas, 40 x 32 of it put 60 
 }
 await b.close();
 piso.cerrar();
+
+// ---- slower machines: the DevTools protocol's CPU throttling -------------------------
+// For each rate, in a browser of its own on the desktop viewport: the cold
+// start (a first visit: the files from the server, the service worker
+// keeping them), the warm start (the next visit, from the kept files), the
+// CPU at the question, the title's melody with sound on (the pace: how late
+// the program's timed sleeps woke it; the sound: holes between the blocks
+// handed over while a tone sounded), and the CPU in a match's first sweep.
+for (const tasa of [1, 4, 6]) {
+  const nav = await lanzar();
+  const raizT = fs.readdirSync('/proc').filter((q) => /^\d+$/.test(q)).map(Number).find((q) => {
+    try {
+      const stat = fs.readFileSync(`/proc/${q}/stat`, 'utf8');
+      return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === process.pid &&
+             fs.readFileSync(`/proc/${q}/comm`, 'utf8').startsWith('chrom') && q !== raiz;
+    } catch {
+      return false;
+    }
+  });
+  const ctx = await nav.newContext({viewport: {width: 1000, height: 800}});
+  const pg = await ctx.newPage();
+  const cdp = await ctx.newCDPSession(pg);
+  await cdp.send('Emulation.setCPUThrottlingRate', {rate: tasa});
+  const pregunta = async () => {
+    await pg.waitForFunction(() => window.quimpo && window.quimpo.marcas.primeraEspera >= 0, null, {polling: 50});
+    return pg.evaluate(() => Math.max(window.quimpo.marcas.primeraEspera, window.quimpo.marcas.ultimaPintura));
+  };
+  await pg.goto(servidor.direccion + '?grabar');
+  const fria = await pregunta();
+  await pg.waitForFunction(async () => (await caches.keys()).length > 0 && navigator.serviceWorker.controller,
+                           null, {polling: 100, timeout: 30000});
+  const tibias = [];
+  for (let k = 0; k < 3; ++k) {
+    await pg.goto(servidor.direccion + '?grabar');
+    tibias.push(await pregunta());
+  }
+  await esperar(1000);
+  const cpuPregunta = raizT ? (await cpuDurante(raizT, 5000)).toFixed(1) + ' %' : '?';
+  await pg.keyboard.type('1');
+  await pg.keyboard.press('Enter');
+  await pg.waitForFunction(() => window.quimpo.espera === 1, null, {polling: 100, timeout: 60000});
+  const ritmo = await pg.evaluate(() => {
+    const tarde = window.quimpo.despertares.map(([d, w]) => w - d).sort((a, b) => a - b);
+    const bloques = window.quimpo.grabacion;
+    let huecos = 0;
+    for (let i = 1; i < bloques.length; ++i) {
+      const [m0, s0] = bloques[i - 1], [m1] = bloques[i];
+      if (s0.some((v) => v !== 0) && m1 > m0 + s0.length) ++huecos;
+    }
+    return {n: tarde.length, mediana: tarde[tarde.length >> 1], peor: tarde[tarde.length - 1], huecos,
+            bloques: bloques.length};
+  });
+  await pg.keyboard.press('Space');
+  await esperar(500);
+  await pg.mouse.move(300, 700);
+  await pg.keyboard.press('Space');
+  await esperar(200);
+  const cpuPartida = raizT ? (await cpuDurante(raizT, 1500)).toFixed(1) + ' %' : '?';
+  console.log(`CPU throttled ${tasa}x: question cold ${fria.toFixed(0)} ms, warm (from the kept files) ` +
+              `${tibias.map((t) => t.toFixed(0)).join('/')} ms; CPU at the question ${cpuPregunta}, ` +
+              `in a match's first sweep ${cpuPartida} of one core; title with sound: timed sleeps ` +
+              `woke late by median ${ritmo.mediana.toFixed(2)} ms, worst ${ritmo.peor.toFixed(1)} ms ` +
+              `(${ritmo.n} sleeps); ${ritmo.huecos} holes in ${ritmo.bloques} sound blocks`);
+  await nav.close();
+}
 servidor.cerrar();

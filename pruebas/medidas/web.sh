@@ -7,7 +7,9 @@
 # - the download: every file of the web folder, raw and gzip -9;
 # - in headless Chromium (web.mjs): page open to the sound question, and the
 #   CPU of all the browser's processes waiting at it and in a match's first
-#   1.5 s;
+#   1.5 s; then at 1x, 4x and 6x CPU throttling (the DevTools protocol's):
+#   the cold and the warm start (from the service worker's files), the CPU,
+#   the pace of the program's sleeps and holes in the sound;
 # - the window version, the same two CPU figures, measured the same way.
 set -euo pipefail
 source "$(dirname "$0")/comun.bash"

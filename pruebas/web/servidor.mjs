@@ -7,9 +7,11 @@ const TIPOS = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.txt': 'text/plain; charset=utf-8',
+  '.png': 'image/png', '.webmanifest': 'application/manifest+json',
 };
 
-export function servir(carpeta) {
+// `puerto` 0 takes a free one; a given one serves the same origin again.
+export function servir(carpeta, puerto = 0) {
   const raiz = path.resolve(carpeta);
   const servidor = http.createServer((pet, res) => {
     const ruta = decodeURIComponent(new URL(pet.url, 'http://x').pathname);
@@ -31,10 +33,14 @@ export function servir(carpeta) {
     });
   });
   return new Promise((listo) => {
-    servidor.listen(0, '127.0.0.1', () => {
+    servidor.listen(puerto, '127.0.0.1', () => {
       listo({
         direccion: `http://127.0.0.1:${servidor.address().port}/`,
-        cerrar: () => servidor.close(),
+        // Open connections are cut too: a closed server serves nothing more.
+        cerrar: () => {
+          servidor.close();
+          servidor.closeAllConnections();
+        },
       });
     });
   });
