@@ -181,7 +181,8 @@ const arranques = [
   ['almacen.js missing', 'almacen.js', /almacen\.js.*Vuelve a cargar/s],
 ];
 caso('a failed start', async () => {
-  const b = await abrir(carpetaWeb, tablaVga);
+  // (no service worker: it would serve the files a visit before kept)
+  const b = await abrir(carpetaWeb, tablaVga, {serviceWorkers: 'block'});
   try {
     const {pagina, servidor} = b;
     for (const [nombre, falta, dice] of arranques) {

@@ -152,19 +152,21 @@ try {
   paso('Enter and Space on a focused button, the arrows on the slider: the control\'s, not the game\'s');
 
   // ---- out of focus, hidden: the match waits ------------------------------------------------
-  // A touch at the title's wait brings up the phone's keyboard (the hidden field).
+  // A touch at the title's wait is a key; it brings up no phone keyboard
+  // (the hidden field asks for one only at a typed prompt).
   const centro = await leer('cliente', 320, 200);
   await pagina.touchscreen.tap(centro.x, centro.y);
-  if (!(await hasta(2, () => pagina.evaluate(() => document.activeElement.id === 'entrada'))))
-    fallo('a touch at a wait did not focus the text field');
-  await tecla('Space');
+  await esperar(300);
+  if (await pagina.evaluate(() => document.activeElement.id === 'entrada' &&
+                                  document.activeElement.inputMode !== 'none'))
+    fallo('a touch at a key wait brought up the phone\'s keyboard');
   if (!(await hasta(10, async () => (await leer('texto', 1, 1, 80)).includes('T I R O M E T R O'))))
-    fallo('no read-me after the touch');
+    fallo('the touch at the title did not go on to the read-me');
   await tecla('Space');
   if (!(await hasta(10, async () => (await leer('canon')) !== null))) fallo('no match');
   if (!(await hasta(3, () => pagina.evaluate(() => document.activeElement.id !== 'entrada'))))
     fallo('the hidden text field keeps the focus in the match');
-  paso('the text field a touch focused at a wait lets go of the focus in the match');
+  paso('a touch at a key wait asks for no keyboard; the text field does not hold the focus in the match');
   const seMueve = async () => {
     const a = await leer('cara');
     await esperar(300);
