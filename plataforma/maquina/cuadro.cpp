@@ -3,18 +3,22 @@
 #include <algorithm>
 #include <cstring>
 
+#include "plataforma/maquina/consola.hpp"
+
 namespace plataforma {
 
 namespace {
 
-std::array<std::uint32_t, 16> paleta_de(const Video& v) {
-    std::array<std::uint32_t, 16> p{};
+std::array<std::uint32_t, 18> paleta_de(const Video& v) {
+    std::array<std::uint32_t, 18> p{};
     for (int i = 0; i < 16; ++i) p[std::size_t(i)] = v.rgb(std::uint8_t(i));
+    p[Cuadro::negro] = 0x000000;
+    p[Cuadro::blanco] = 0xFFFFFF;
     return p;
 }
 
-// Where two rows that differ start and stop differing (x0 inclusive, x1
-// exclusive), eight pixels at a time.
+// Where two rows start and stop differing (x0 inclusive, x1 exclusive),
+// eight pixels at a time; x0 == x1 when they are the same.
 Cuadro::Tramo tramo_distinto(const std::uint8_t* a, const std::uint8_t* b) {
     auto ocho = [](const std::uint8_t* p) {
         std::uint64_t v;
@@ -23,13 +27,80 @@ Cuadro::Tramo tramo_distinto(const std::uint8_t* a, const std::uint8_t* b) {
     };
     int x0 = 0, x1 = Video::ancho;
     while (x0 + 8 <= x1 && ocho(a + x0) == ocho(b + x0)) x0 += 8;
+    if (x0 == x1) return {0, 0};
     while (a[x0] == b[x0]) ++x0;
     while (x1 - 8 >= x0 && ocho(a + x1 - 8) == ocho(b + x1 - 8)) x1 -= 8;
     while (a[x1 - 1] == b[x1 - 1]) --x1;
     return {x0, x1};
 }
 
+// The mouse driver's arrow: B its black outline, W white, blank the screen.
+constexpr const char* dibujo_flecha[alto_flecha] = {
+    "B",        "BB",       "BWB",       "BWWB",       "BWWWB",       "BWWWWB",
+    "BWWWWWB",  "BWWWWWWB", "BWWWWWWWB", "BWWWWWWWWB", "BWWWWWBBBBB", "BWWBWWB",
+    "BWB BWWB", "BB  BWWB", "B    BWWB", "     BWWB",  "      BB",
+};
+
+bool cursor_encendido(const Cuadro& c) {
+    return c.cursor.visible && c.cursor.encendido;
+}
+
+// Whether row y of c has its cursor or its arrow on it.
+bool capas_en(const Cuadro& c, int y) {
+    const int yc = c.cursor.fila * Video::alto_celda + cursor_primera_linea;
+    return (cursor_encendido(c) && y >= yc && y < yc + cursor_lineas) ||
+           (c.puntero.visible && y >= c.puntero.y && y < c.puntero.y + alto_flecha);
+}
+
+// Draws c's cursor and then its arrow over `fila`, row y of the screen `pantalla`;
+// the screen's pixels they cover go into `debajo`.
+void pintar_capas(const Cuadro& c, int y, const std::uint8_t* pantalla, std::uint8_t* fila,
+                  std::vector<std::pair<std::uint32_t, std::uint8_t>>& debajo) {
+    const std::uint32_t base = std::uint32_t(y) * Video::ancho;
+    auto poner = [&](int x, std::uint8_t color) {
+        if (x < 0 || x >= Video::ancho) return;
+        debajo.emplace_back(base + std::uint32_t(x), pantalla[x]);
+        fila[x] = color;
+    };
+    const int yc = c.cursor.fila * Video::alto_celda + cursor_primera_linea;
+    if (cursor_encendido(c) && y >= yc && y < yc + cursor_lineas)
+        for (int x = 0; x < Video::ancho_celda; ++x)
+            poner(c.cursor.columna * Video::ancho_celda + x, Consola::color_consola);
+    if (c.puntero.visible && y >= c.puntero.y && y < c.puntero.y + alto_flecha) {
+        const char* linea = dibujo_flecha[y - c.puntero.y];
+        for (int ax = 0; linea[ax]; ++ax)
+            if (linea[ax] != ' ')
+                poner(c.puntero.x + ax, linea[ax] == 'B' ? Cuadro::negro : Cuadro::blanco);
+    }
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> Cuadro::pantalla() const {
+    std::vector<std::uint8_t> p = pixeles;
+    for (const auto& [i, valor] : debajo)
+        if (i < p.size()) p[i] = valor;
+    return p;
+}
+
+Cuadro cuadro_de(const Video& v, const Cuadro::Cursor& cursor, const Cuadro::Puntero& puntero) {
+    Cuadro c;
+    c.alto = v.alto();
+    c.grafico = v.grafico();
+    const auto pix = v.pixeles();
+    c.pixeles.assign(pix.begin(), pix.end());
+    c.paleta = paleta_de(v);
+    c.cursor = cursor;
+    c.puntero = puntero;
+    for (int y = 0; y < c.alto; ++y) {
+        if (!capas_en(c, y)) continue;
+        std::uint8_t* fila = c.pixeles.data() + std::size_t(y) * Video::ancho;
+        pintar_capas(c, y, pix.data() + std::size_t(y) * Video::ancho, fila, c.debajo);
+    }
+    c.todo = true;
+    c.cambios.assign(std::size_t(c.alto), {});
+    return c;
+}
 
 bool Cadencia::cambio(const Video& v, const Cuadro::Cursor& c, const Cuadro::Puntero& p) const {
     if (!hay_ && !hay_pendiente_) return true;
@@ -88,18 +159,33 @@ const Cuadro& Cadencia::entregar(std::int64_t ahora_ns) {
     const Cuadro& n = pendiente_;
     const bool todo = !hay_ || n.alto != q.alto || n.paleta != q.paleta;
     q.cambios.assign(std::size_t(n.alto), {});
-    if (todo) {
-        q.pixeles = n.pixeles;
-    } else {
-        for (int y = 0; y < n.alto; ++y) {
-            if (!cambiadas_[std::size_t(y)]) continue;
-            const std::uint8_t* nueva = n.pixeles.data() + std::size_t(y) * Video::ancho;
-            std::uint8_t* vieja = q.pixeles.data() + std::size_t(y) * Video::ancho;
-            if (std::equal(nueva, nueva + Video::ancho, vieja)) continue;
-            const auto [x0, x1] = tramo_distinto(nueva, vieja);
-            q.cambios[std::size_t(y)] = {x0, x1};
-            std::copy(nueva + x0, nueva + x1, vieja + x0);
+    q.debajo.clear();
+    if (todo) q.pixeles = n.pixeles;
+    // The rows to make again: those the screen changed in, and where the
+    // cursor and the arrow were and are. Each is made once, the cursor and
+    // the arrow drawn over the screen's row, and compared with the frame
+    // before: only the columns that differ are copied into it.
+    for (int y = 0; y < n.alto; ++y)
+        if ((!todo && capas_en(q, y)) || capas_en(n, y)) cambiadas_[std::size_t(y)] = 1;
+    std::array<std::uint8_t, Video::ancho> fila;
+    for (int y = 0; y < n.alto; ++y) {
+        if (!cambiadas_[std::size_t(y)]) continue;
+        const std::uint8_t* pantalla = n.pixeles.data() + std::size_t(y) * Video::ancho;
+        const std::uint8_t* nueva = pantalla;
+        if (capas_en(n, y)) {
+            std::copy_n(pantalla, Video::ancho, fila.begin());
+            pintar_capas(n, y, pantalla, fila.data(), q.debajo);
+            nueva = fila.data();
         }
+        std::uint8_t* vieja = q.pixeles.data() + std::size_t(y) * Video::ancho;
+        if (todo) {
+            if (nueva != pantalla) std::copy_n(nueva, Video::ancho, vieja);
+            continue;
+        }
+        const auto [x0, x1] = tramo_distinto(nueva, vieja);
+        if (x0 >= x1) continue;
+        q.cambios[std::size_t(y)] = {x0, x1};
+        std::copy(nueva + x0, nueva + x1, vieja + x0);
     }
     cambiadas_.fill(0);
     q.alto = n.alto;
