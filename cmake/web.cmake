@@ -24,14 +24,15 @@ set(NATIVO ${CMAKE_BINARY_DIR}/nativo)
 set(TABLA_VGA ${NATIVO}/generado/fuente_vga.cpp)
 set(FUENTE_TITULOS ${NATIVO}/juego/tmsrmn.fon)
 set(FUENTE_LICENCIA ${NATIVO}/juego/tmsrmn-licencia.txt)
+set(CLAVES_WEB ${NATIVO}/generado/claves.js)
 ExternalProject_Add(herramientas_nativas
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
   BINARY_DIR ${NATIVO}
   CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-  BUILD_COMMAND ${CMAKE_COMMAND} --build ${NATIVO} --target tabla_vga fuente_titulos
+  BUILD_COMMAND ${CMAKE_COMMAND} --build ${NATIVO} --target tabla_vga fuente_titulos claves_js
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${TABLA_VGA} ${FUENTE_TITULOS} ${FUENTE_LICENCIA})
+  BUILD_BYPRODUCTS ${TABLA_VGA} ${FUENTE_TITULOS} ${FUENTE_LICENCIA} ${CLAVES_WEB})
 
 # ---- the emulated PC, the tape, the record layout, the game ---------------------------------
 # (the desktop program, plataforma/escritorio, is not the page's: the page
@@ -109,7 +110,12 @@ add_custom_command(OUTPUT ${SALIDA}/tmsrmn-licencia.txt
   COMMAND ${CMAKE_COMMAND} -E copy ${FUENTE_LICENCIA} ${SALIDA}/tmsrmn-licencia.txt
   DEPENDS herramientas_nativas ${FUENTE_LICENCIA}
   VERBATIM)
-add_custom_target(pagina ALL DEPENDS ${PAGINA} ${SALIDA}/tmsrmn-licencia.txt)
+# The page's input numbers, written from the C++ headers (herramientas/claves_web).
+add_custom_command(OUTPUT ${SALIDA}/claves.js
+  COMMAND ${CMAKE_COMMAND} -E copy ${CLAVES_WEB} ${SALIDA}/claves.js
+  DEPENDS herramientas_nativas ${CLAVES_WEB}
+  VERBATIM)
+add_custom_target(pagina ALL DEPENDS ${PAGINA} ${SALIDA}/tmsrmn-licencia.txt ${SALIDA}/claves.js)
 
 # ---- the browser tests ---------------------------------------------------------------
 include(CTest)

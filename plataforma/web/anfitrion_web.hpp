@@ -5,7 +5,9 @@
 // loop and comes back when its time is up or input arrives.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "plataforma/maquina/anfitrion.hpp"
@@ -34,14 +36,19 @@ class AnfitrionWeb final : public Anfitrion {
     // Hands the page the time to sleep, at most until `hasta_us` on the
     // host's clock; input wakes it sooner.
     void ceder(std::int64_t hasta_us);
+    // Hands the page the last frame's screen alone, for its screenshot control.
+    void capturar();
 
     void (*vaciar_tabla_)();
     AudioWeb audio_;
     std::int64_t ultima_toma_us_ = -1'000'000;
-    std::vector<std::uint8_t> rgba_;  // the screen as the canvas takes it
-    Cuadro::Cursor cursor_;           // the overlays the page shows now
-    Cuadro::Puntero puntero_;
-    bool capas_enviadas_ = false;
+    std::vector<std::uint8_t> rgba_;  // the frame as the canvas takes it
+    // Of the last frame: its height, colours and the screen under its cursor
+    // and arrow.
+    int alto_ = 400;
+    std::array<std::uint32_t, 18> paleta_{};
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> debajo_;
+    std::vector<std::uint8_t> captura_;
 };
 
 }  // namespace plataforma::web
