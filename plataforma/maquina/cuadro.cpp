@@ -34,6 +34,17 @@ Cuadro::Tramo tramo_distinto(const std::uint8_t* a, const std::uint8_t* b) {
     return {x0, x1};
 }
 
+// `a` grown to take in `b` (x0 == x1: no columns).
+void unir(Cuadro::Tramo& a, Cuadro::Tramo b) {
+    if (b.x0 >= b.x1) return;
+    if (a.x0 >= a.x1) {
+        a = b;
+    } else {
+        a.x0 = std::min(a.x0, b.x0);
+        a.x1 = std::max(a.x1, b.x1);
+    }
+}
+
 // The mouse driver's arrow: B its black outline, W white, blank the screen.
 constexpr const char* dibujo_flecha[alto_flecha] = {
     "B",        "BB",       "BWB",       "BWWB",       "BWWWB",       "BWWWWB",
@@ -52,8 +63,9 @@ bool capas_en(const Cuadro& c, int y) {
            (c.puntero.visible && y >= c.puntero.y && y < c.puntero.y + alto_flecha);
 }
 
-// Draws c's cursor and then its arrow over `fila`, row y of the screen `pantalla`;
-// the screen's pixels they cover go into `debajo`.
+// Draws c's cursor and then its arrow over `fila`, row y of the screen `pantalla`
+// (the same row, or a copy of it); what the pixels they cover held goes into
+// `debajo`, in order (put back in the reverse order, it gives the screen).
 void pintar_capas(const Cuadro& c, int y, const std::uint8_t* pantalla, std::uint8_t* fila,
                   std::vector<std::pair<std::uint32_t, std::uint8_t>>& debajo) {
     const std::uint32_t base = std::uint32_t(y) * Video::ancho;
@@ -78,8 +90,8 @@ void pintar_capas(const Cuadro& c, int y, const std::uint8_t* pantalla, std::uin
 
 std::vector<std::uint8_t> Cuadro::pantalla() const {
     std::vector<std::uint8_t> p = pixeles;
-    for (const auto& [i, valor] : debajo)
-        if (i < p.size()) p[i] = valor;
+    for (auto d = debajo.rbegin(); d != debajo.rend(); ++d)
+        if (d->first < p.size()) p[d->first] = d->second;
     return p;
 }
 
@@ -124,19 +136,29 @@ void Cadencia::tomar(Video& v, const Cuadro::Cursor& c, const Cuadro::Puntero& p
         proximo_ns_ = t_ns;
     }
     if (!cambio(v, c, p)) return;
+    quitar_capas();
     Cuadro& q = pendiente_;
+    std::vector<std::uint8_t>& kept = cuadro_.pixeles;
     const auto pix = v.pixeles();
     const auto sucias = v.sucias();
-    if (q.alto != v.alto() || q.pixeles.size() != pix.size()) {
-        q.pixeles.assign(pix.begin(), pix.end());
-        cambiadas_.fill(1);
-    } else {
+    if (kept.size() != pix.size()) {
+        kept.assign(pix.begin(), pix.end());
+        entero_ = true;
+    } else if (!entero_) {
         for (std::size_t y = 0; y < sucias.size(); ++y) {
             if (!sucias[y]) continue;
-            std::copy_n(pix.begin() + std::ptrdiff_t(y * Video::ancho), Video::ancho,
-                        q.pixeles.begin() + std::ptrdiff_t(y * Video::ancho));
-            cambiadas_[y] = 1;
+            const std::uint8_t* nueva = pix.data() + y * Video::ancho;
+            std::uint8_t* vieja = kept.data() + y * Video::ancho;
+            const Cuadro::Tramo t = tramo_distinto(nueva, vieja);
+            if (t.x0 >= t.x1) continue;
+            std::copy(nueva + t.x0, nueva + t.x1, vieja + t.x0);
+            unir(tramos_[y], t);
         }
+    } else {
+        for (std::size_t y = 0; y < sucias.size(); ++y)
+            if (sucias[y])
+                std::copy_n(pix.data() + y * Video::ancho, Video::ancho,
+                            kept.data() + y * Video::ancho);
     }
     v.limpiar();
     q.alto = v.alto();
@@ -154,40 +176,39 @@ std::int64_t Cadencia::refresco_de(std::int64_t t_ns) const {
     return proximo_ns_ + (t_ns - proximo_ns_ + intervalo_ns - 1) / intervalo_ns * intervalo_ns;
 }
 
+void Cadencia::quitar_capas() {
+    Cuadro& q = cuadro_;
+    for (auto d = q.debajo.rbegin(); d != q.debajo.rend(); ++d) {
+        if (d->first >= q.pixeles.size()) continue;
+        q.pixeles[d->first] = d->second;
+        const int x = int(d->first % Video::ancho);
+        unir(tramos_[d->first / Video::ancho], {x, x + 1});
+    }
+    q.debajo.clear();
+}
+
 const Cuadro& Cadencia::entregar(std::int64_t ahora_ns) {
     Cuadro& q = cuadro_;
     const Cuadro& n = pendiente_;
-    const bool todo = !hay_ || n.alto != q.alto || n.paleta != q.paleta;
-    q.cambios.assign(std::size_t(n.alto), {});
-    q.debajo.clear();
-    if (todo) q.pixeles = n.pixeles;
-    // The rows to make again: those the screen changed in, and where the
-    // cursor and the arrow were and are. Each is made once, the cursor and
-    // the arrow drawn over the screen's row, and compared with the frame
-    // before: only the columns that differ are copied into it.
-    for (int y = 0; y < n.alto; ++y)
-        if ((!todo && capas_en(q, y)) || capas_en(n, y)) cambiadas_[std::size_t(y)] = 1;
-    std::array<std::uint8_t, Video::ancho> fila;
+    quitar_capas();
+    const bool todo = !hay_ || entero_ || n.alto != q.alto || n.paleta != q.paleta;
+    // The cursor and the arrow, drawn over the screen kept; the columns they
+    // cover changed too (where they were is marked already).
     for (int y = 0; y < n.alto; ++y) {
-        if (!cambiadas_[std::size_t(y)]) continue;
-        const std::uint8_t* pantalla = n.pixeles.data() + std::size_t(y) * Video::ancho;
-        const std::uint8_t* nueva = pantalla;
-        if (capas_en(n, y)) {
-            std::copy_n(pantalla, Video::ancho, fila.begin());
-            pintar_capas(n, y, pantalla, fila.data(), q.debajo);
-            nueva = fila.data();
+        if (!capas_en(n, y)) continue;
+        std::uint8_t* fila = q.pixeles.data() + std::size_t(y) * Video::ancho;
+        const std::size_t desde = q.debajo.size();
+        pintar_capas(n, y, fila, fila, q.debajo);
+        for (std::size_t i = desde; i < q.debajo.size(); ++i) {
+            const int x = int(q.debajo[i].first % Video::ancho);
+            unir(tramos_[std::size_t(y)], {x, x + 1});
         }
-        std::uint8_t* vieja = q.pixeles.data() + std::size_t(y) * Video::ancho;
-        if (todo) {
-            if (nueva != pantalla) std::copy_n(nueva, Video::ancho, vieja);
-            continue;
-        }
-        const auto [x0, x1] = tramo_distinto(nueva, vieja);
-        if (x0 >= x1) continue;
-        q.cambios[std::size_t(y)] = {x0, x1};
-        std::copy(nueva + x0, nueva + x1, vieja + x0);
     }
-    cambiadas_.fill(0);
+    q.cambios.assign(std::size_t(n.alto), {});
+    if (!todo) std::copy_n(tramos_.begin(), n.alto, q.cambios.begin());
+    tramos_.fill({});
+    entero_ = false;
+
     q.alto = n.alto;
     q.grafico = n.grafico;
     q.paleta = n.paleta;

@@ -92,8 +92,9 @@ class Cadencia {
     // A sync point at machine time `t_ns`: the screen `v` is whole, with
     // these overlays. Kept as the frame of the coming refresh when it
     // changed; after a refresh that got no frame, kept as a late frame, due
-    // at once. Keeping a screen copies the rows written since the last one
-    // kept (the video memory's marks, which this clears), and only the sync
+    // at once. Keeping a screen copies, of the rows written since the last
+    // one kept (the video memory's marks, which this clears), the columns
+    // that differ from it, and only the sync
     // points near the refresh keep one: those closer to it than twice the
     // longest stretch between two sync points before the last frame (the
     // others would be kept for nothing, a later one coming before the
@@ -117,10 +118,20 @@ class Cadencia {
     void otro_cuadro() { hay_ = false; }
 
   private:
-    Cuadro cuadro_;     // the last frame handed out (with its cursor and arrow)
-    Cuadro pendiente_;  // the screen kept for the coming refresh (the last kept, after a frame)
-    std::array<std::uint8_t, 480> cambiadas_{};  // rows kept since the last frame
-    bool hay_ = false;                           // a frame was handed out
+    // Puts the screen's own pixels back where the last frame's cursor and
+    // arrow lie, and marks them as changed for the next frame.
+    void quitar_capas();
+
+    // The last frame handed out. Its pixels are the screen kept since, and
+    // carry the cursor and the arrow only from a frame's handing out to the
+    // next keeping: each row the program changes is copied once, where it
+    // differs, and the next frame is made in place.
+    Cuadro cuadro_;
+    Cuadro pendiente_;  // the screen kept for the coming refresh, but its pixels (in cuadro_)
+    std::array<Cuadro::Tramo, 480>
+        tramos_{};        // the columns of each row changed since the last frame
+    bool entero_ = true;  // the pixels were kept whole since the last frame
+    bool hay_ = false;    // a frame was handed out
     bool hay_pendiente_ = false;
     std::uint64_t version_ = 0, version_pendiente_ = 0;  // video memory's versions in them
     std::int64_t proximo_ns_ = 0;                        // the coming refresh
