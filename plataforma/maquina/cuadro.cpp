@@ -25,9 +25,11 @@ Cuadro::Tramo tramo_distinto(const std::uint8_t* a, const std::uint8_t* b) {
         std::memcpy(&v, p, sizeof v);
         return v;
     };
+    // A row written again as it was (most of what a program redraws) is
+    // told at once, by the C library's widest compare.
+    if (std::memcmp(a, b, Video::ancho) == 0) return {0, 0};
     int x0 = 0, x1 = Video::ancho;
     while (x0 + 8 <= x1 && ocho(a + x0) == ocho(b + x0)) x0 += 8;
-    if (x0 == x1) return {0, 0};
     while (a[x0] == b[x0]) ++x0;
     while (x1 - 8 >= x0 && ocho(a + x1 - 8) == ocho(b + x1 - 8)) x1 -= 8;
     while (a[x1 - 1] == b[x1 - 1]) --x1;
