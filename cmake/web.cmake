@@ -25,14 +25,15 @@ set(TABLA_VGA ${NATIVO}/generado/fuente_vga.cpp)
 set(FUENTE_TITULOS ${NATIVO}/juego/tmsrmn.fon)
 set(FUENTE_LICENCIA ${NATIVO}/juego/tmsrmn-licencia.txt)
 set(HACER_ICONO ${NATIVO}/herramientas/icono/hacer_icono)
+set(CLAVES_WEB ${NATIVO}/generado/claves.js)
 ExternalProject_Add(herramientas_nativas
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
   BINARY_DIR ${NATIVO}
   CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-  BUILD_COMMAND ${CMAKE_COMMAND} --build ${NATIVO} --target tabla_vga fuente_titulos hacer_icono
+  BUILD_COMMAND ${CMAKE_COMMAND} --build ${NATIVO} --target tabla_vga fuente_titulos hacer_icono claves_js
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${TABLA_VGA} ${FUENTE_TITULOS} ${FUENTE_LICENCIA} ${HACER_ICONO})
+  BUILD_BYPRODUCTS ${TABLA_VGA} ${FUENTE_TITULOS} ${FUENTE_LICENCIA} ${HACER_ICONO} ${CLAVES_WEB})
 
 # ---- the emulated PC, the tape, the record layout, the game ---------------------------------
 # (the desktop program, plataforma/escritorio, is not the page's: the page
@@ -122,7 +123,12 @@ foreach(t 192:4 512:8)
     VERBATIM)
   list(APPEND PAGINA ${SALIDA}/icono-${lado}.png)
 endforeach()
-add_custom_target(pagina ALL DEPENDS ${PAGINA} ${SALIDA}/tmsrmn-licencia.txt)
+# The page's input numbers, written from the C++ headers (herramientas/claves_web).
+add_custom_command(OUTPUT ${SALIDA}/claves.js
+  COMMAND ${CMAKE_COMMAND} -E copy ${CLAVES_WEB} ${SALIDA}/claves.js
+  DEPENDS herramientas_nativas ${CLAVES_WEB}
+  VERBATIM)
+add_custom_target(pagina ALL DEPENDS ${PAGINA} ${SALIDA}/tmsrmn-licencia.txt ${SALIDA}/claves.js)
 
 # The service worker, written last: it lists every file of the folder and is
 # versioned by their hash, so that a new build replaces what a browser keeps.

@@ -75,6 +75,87 @@ TEST(Cadencia, CadaCuadroLlevaLasColumnasCambiadas) {
     }
 }
 
+// The cursor and the arrow are drawn into the frame, never into the screen:
+// each frame shows them where they are now, marks the rows they left and
+// reached as changed, and keeps the screen's own pixels under them (what a
+// screenshot takes).
+TEST(Cadencia, ElCursorYLaFlechaVanEnElCuadro) {
+    using plataforma::Cuadro;
+    using plataforma::Video;
+    Video v;
+    v.poner_modo(-1);  // the text mode: 400 rows
+    for (int y = 0; y < v.alto(); ++y)
+        for (int x = 0; x < Video::ancho; ++x) v.poner_pixel(x, y, std::uint8_t((x + y) % 5 + 1));
+    const auto pantalla = std::vector<std::uint8_t>(v.pixeles().begin(), v.pixeles().end());
+    struct Caso {
+        Cuadro::Cursor cursor;
+        Cuadro::Puntero puntero;
+    };
+    const Caso casos[] = {
+        {{true, true, 3, 10}, {true, 100, 50}},    // both, apart
+        {{true, false, 3, 10}, {true, 200, 60}},   // the cursor dark; the arrow moved
+        {{true, true, 0, 0}, {true, 2, 10}},       // the arrow over the cursor
+        {{true, true, 24, 79}, {true, 635, 390}},  // the last cell; the arrow cut at the edges
+        {{false, false, 0, 0}, {false, 0, 0}},     // neither
+    };
+    Cadencia k;
+    std::int64_t t = 0;
+    Cuadro::Cursor cursor_antes;
+    Cuadro::Puntero puntero_antes;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE("cursor at " + std::to_string(c.cursor.fila) + "," +
+                     std::to_string(c.cursor.columna) + ", arrow at " +
+                     std::to_string(c.puntero.x) + "," + std::to_string(c.puntero.y));
+        k.tomar(v, c.cursor, c.puntero, t, true);
+        const Cuadro& q = k.entregar(t);
+        t += Cadencia::intervalo_ns;
+        // What each pixel must be: the cursor's scan lines in the console's
+        // colour, the arrow's outline black and its inside white over them.
+        std::vector<std::uint8_t> esperado = pantalla;
+        const Cuadro uno = plataforma::cuadro_de(v, c.cursor, c.puntero);
+        EXPECT_EQ(q.pixeles, uno.pixeles) << "a frame of the cadence is a frame of the screen now";
+        if (c.cursor.visible && c.cursor.encendido)
+            for (int y = 13; y < 15; ++y)
+                for (int x = 0; x < 8; ++x)
+                    esperado[std::size_t((c.cursor.fila * 16 + y) * Video::ancho +
+                                         c.cursor.columna * 8 + x)] = 7;
+        if (c.puntero.visible) {
+            const int x = c.puntero.x, y = c.puntero.y;
+            auto en = [&](int dx, int dy) -> std::uint8_t& {
+                return esperado[std::size_t((y + dy) * Video::ancho + x + dx)];
+            };
+            en(0, 0) = Cuadro::negro;  // the hot spot
+            en(1, 2) = Cuadro::blanco;
+            if (x + 10 < Video::ancho) en(10, 10) = Cuadro::negro;
+            if (y + 16 < v.alto()) en(6, 16) = Cuadro::negro;
+        }
+        auto bajo_la_flecha = [&](std::size_t i) {
+            const int x = int(i) % Video::ancho - c.puntero.x,
+                      y = int(i) / Video::ancho - c.puntero.y;
+            return c.puntero.visible && x >= 0 && x < 11 && y >= 0 && y < 17;
+        };
+        for (std::size_t i = 0; i < esperado.size(); ++i)
+            if (esperado[i] != pantalla[i] && (esperado[i] != 7 || !bajo_la_flecha(i))) {
+                ASSERT_EQ(q.pixeles[i], esperado[i]) << "pixel " << i;
+            }
+        EXPECT_EQ(q.pantalla(), pantalla) << "the screen alone, under the cursor and the arrow";
+        EXPECT_TRUE(std::equal(pantalla.begin(), pantalla.end(), v.pixeles().begin()))
+            << "video memory untouched";
+        // The rows the overlays left are painted again, with the screen.
+        if (!q.todo && puntero_antes.visible && !(puntero_antes == c.puntero)) {
+            EXPECT_LT(q.cambios[std::size_t(puntero_antes.y)].x0,
+                      q.cambios[std::size_t(puntero_antes.y)].x1);
+        }
+        if (!q.todo && cursor_antes.encendido && !(cursor_antes == c.cursor)) {
+            const std::size_t y = std::size_t(cursor_antes.fila * 16 + 13);
+            EXPECT_LE(q.cambios[y].x0, cursor_antes.columna * 8);
+            EXPECT_GE(q.cambios[y].x1, cursor_antes.columna * 8 + 8);
+        }
+        cursor_antes = c.cursor;
+        puntero_antes = c.puntero;
+    }
+}
+
 TEST(Ritmo, PasadasPorSegundoSegunLaVelocidad) {
     for (auto [velocidad, esperado] : {std::pair{100, 120.0}, {50, 60.0}, {200, 240.0}}) {
         SCOPED_TRACE("speed " + std::to_string(velocidad));

@@ -306,16 +306,7 @@ void Maquina::tomar_cuadro(bool ultima) {
 
 void Maquina::capturar_pantalla(bool propia) {
     // The screen as it stands, shown and taken (whatever the cadence kept).
-    Cuadro c;
-    c.alto = video.alto();
-    c.grafico = video.grafico();
-    const auto pix = video.pixeles();
-    c.pixeles.assign(pix.begin(), pix.end());
-    for (int i = 0; i < 16; ++i) c.paleta[std::size_t(i)] = video.rgb(std::uint8_t(i));
-    c.cursor = cursor();
-    c.puntero = puntero();
-    c.todo = true;
-    c.cambios.assign(std::size_t(c.alto), {});
+    Cuadro c = cuadro_de(video, cursor(), puntero());
     c.t_us = reloj.tiempo_us();
     anfitrion.presentar(c);
     cadencia.otro_cuadro();

@@ -265,8 +265,14 @@ void AnfitrionSdl::bombear(ColaEventos& cola, bool siempre) {
         const bool tras_callada = callada_us_ >= 0 && ahora - callada_us_ < callada_us;
         if (!tras_callada || ahora - ultima_novedad_us_ < tras_mensaje_us ||
             ahora - ultima_mirada_us_ >= mirada_max_us) {
-            SDL_PumpEvents();
-            ultima_mirada_us_ = ahora;
+            // On X, a connection with nothing on it (nor in Xlib's queue)
+            // has nothing for SDL: the pump is left out (but for one now
+            // and then, for whatever SDL does besides).
+            const auto& x11 = ventana_.conexion();
+            if (!x11 || x11->hay_algo() || ahora - ultima_mirada_us_ >= mirada_max_us) {
+                SDL_PumpEvents();
+                ultima_mirada_us_ = ahora;
+            }
             if (!tras_callada) ultima_novedad_us_ = ahora;
         }
         SDL_Event e;

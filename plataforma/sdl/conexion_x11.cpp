@@ -29,6 +29,12 @@ bool ConexionX11::esperar(int ms) const {
     return poll(&f, 1, ms) != 0;  // an error or a signal: look, to be safe
 }
 
+bool ConexionX11::hay_algo() const {
+    if (XEventsQueued(pantalla_, QueuedAlready) > 0) return true;
+    pollfd f{ConnectionNumber(pantalla_), POLLIN, 0};
+    return poll(&f, 1, 0) != 0;  // an error or a signal: look, to be safe
+}
+
 bool ConexionX11::puntero(int& x, int& y) const {
     Window raiz = 0, hija = 0;
     int rx = 0, ry = 0;
@@ -42,6 +48,9 @@ std::optional<ConexionX11> ConexionX11::de(SDL_Window*) {
     return std::nullopt;
 }
 bool ConexionX11::esperar(int) const {
+    return true;
+}
+bool ConexionX11::hay_algo() const {
     return true;
 }
 bool ConexionX11::puntero(int&, int&) const {

@@ -27,6 +27,11 @@ class ConexionX11 {
     // whether anything came (or was already there, unread): only then has
     // SDL anything new to take from the connection.
     bool esperar(int ms) const;
+    // Whether anything waits to be taken: events Xlib has read already into
+    // its queue (with a reply, or while it flushed), or bytes on the
+    // connection. One poll of the socket, and no read: SDL's pump, with
+    // nothing there, reads the connection and fails, flushing first.
+    bool hay_algo() const;
 
     // Where the pointer is now, in the window's coordinates (outside it too:
     // negative, or past its size). False when the server cannot tell.

@@ -1,60 +1,26 @@
-// Painting the window: the frame's changes, scaled by nearest neighbour onto
-// the window's surface, with the overlays drawn over them, and only the
-// rectangles that changed sent to the display.
+// Painting the window: the frame's changes (the machine has drawn the cursor
+// and the arrow into it), scaled by nearest neighbour onto the window's
+// surface, with the host's labels over them, and only the rectangles that
+// changed sent to the display.
 #include <algorithm>
 
-#include "plataforma/maquina/consola.hpp"
 #include "plataforma/maquina/cp437.hpp"
 #include "plataforma/maquina/fuente_vga.hpp"
 #include "plataforma/sdl/ventana_sdl.hpp"
 
 namespace plataforma::sdl {
 
-namespace {
-
-constexpr int cursor_primera_linea = 13;
-constexpr int cursor_lineas = 2;
-
-constexpr const char* dibujo_flecha[] = {
-    "B",        "BB",       "BWB",       "BWWB",       "BWWWB",       "BWWWWB",
-    "BWWWWWB",  "BWWWWWWB", "BWWWWWWWB", "BWWWWWWWWB", "BWWWWWBBBBB", "BWWBWWB",
-    "BWB BWWB", "BB  BWWB", "B    BWWB", "     BWWB",  "      BB",
-};
-constexpr int alto_flecha = int(std::size(dibujo_flecha));
-constexpr int ancho_flecha = 11;
-
-}  // namespace
-
-void Ventana::zonas_de_capas(const Cuadro& c, std::vector<Zona>& zonas) const {
-    if (c.cursor.visible && c.cursor.encendido) {
-        const int y = c.cursor.fila * Video::alto_celda + cursor_primera_linea;
-        zonas.push_back({c.cursor.columna * Video::ancho_celda, y,
-                         (c.cursor.columna + 1) * Video::ancho_celda, y + cursor_lineas});
-    }
-    if (c.puntero.visible)
-        zonas.push_back({c.puntero.x, c.puntero.y,
-                         std::min(Video::ancho, c.puntero.x + ancho_flecha),
-                         std::min(cuadro_.alto, c.puntero.y + alto_flecha)});
-}
-
 void Ventana::pintar_zona(const Zona& z) {
     SDL_Surface* s = lienzo();
     const Cuadro& c = cuadro_;
-    std::uint32_t color[16];
-    for (int i = 0; i < 16; ++i) {
-        const std::uint32_t rgb = c.paleta[std::size_t(i)];
+    std::uint32_t color[std::tuple_size_v<decltype(c.paleta)>];
+    for (std::size_t i = 0; i < std::size(color); ++i) {
+        const std::uint32_t rgb = c.paleta[i];
         color[i] = SDL_MapRGB(s->format, Uint8(rgb >> 16), Uint8(rgb >> 8), Uint8(rgb));
     }
     auto fila_de = [&](int y) {
         return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
                                                 std::size_t(y) * std::size_t(s->pitch));
-    };
-    // One screen pixel covers a block of window pixels (nearest neighbour).
-    auto llenar = [&](int x0, int y0, int x1, int y1, std::uint32_t col) {
-        for (int y = filas_[std::size_t(y0)]; y < filas_[std::size_t(y1)]; ++y) {
-            std::uint32_t* f = fila_de(y);
-            std::fill(f + columnas_[std::size_t(x0)], f + columnas_[std::size_t(x1)], col);
-        }
     };
     const int bx0 = columnas_[std::size_t(z.x0)], bx1 = columnas_[std::size_t(z.x1)];
     for (int sy = z.y0; sy < z.y1; ++sy) {
@@ -64,29 +30,8 @@ void Ventana::pintar_zona(const Zona& z) {
         const std::uint8_t* origen = c.pixeles.data() + std::size_t(sy) * Video::ancho;
         for (int sx = z.x0; sx < z.x1; ++sx)
             std::fill(f + columnas_[std::size_t(sx)], f + columnas_[std::size_t(sx) + 1],
-                      color[origen[sx] & 15]);
+                      color[origen[sx] < std::size(color) ? origen[sx] : 0]);
         for (int dy = dy0 + 1; dy < dy1; ++dy) std::copy(f + bx0, f + bx1, fila_de(dy) + bx0);
-    }
-    // The overlays, where they fall inside the zone.
-    if (c.cursor.visible && c.cursor.encendido) {
-        const int fila = c.cursor.fila, columna = c.cursor.columna;
-        const int x0 = std::max(z.x0, columna * Video::ancho_celda);
-        const int x1 = std::min(z.x1, (columna + 1) * Video::ancho_celda);
-        const int y0 = std::max(z.y0, fila * Video::alto_celda + cursor_primera_linea);
-        const int y1 =
-            std::min(z.y1, fila * Video::alto_celda + cursor_primera_linea + cursor_lineas);
-        if (x0 < x1 && y0 < y1) llenar(x0, y0, x1, y1, color[Consola::color_consola]);
-    }
-    if (c.puntero.visible) {
-        const std::uint32_t negro = SDL_MapRGB(s->format, 0, 0, 0);
-        const std::uint32_t blanco = SDL_MapRGB(s->format, 255, 255, 255);
-        for (int ay = 0; ay < alto_flecha; ++ay)
-            for (int ax = 0; dibujo_flecha[ay][ax]; ++ax) {
-                const char p = dibujo_flecha[ay][ax];
-                const int x = c.puntero.x + ax, y = c.puntero.y + ay;
-                if (p == ' ' || x < z.x0 || x >= z.x1 || y < z.y0 || y >= z.y1) continue;
-                llenar(x, y, x + 1, y + 1, p == 'B' ? negro : blanco);
-            }
     }
 }
 
@@ -126,7 +71,7 @@ void Ventana::pintar_rotulos(SDL_Surface* s, std::vector<SDL_Rect>& rects) const
     rotulo(rotulo_esquina_, false);
 }
 
-void Ventana::pintar(bool todo, bool capas_cambiadas, const Cuadro& antes) {
+void Ventana::pintar(bool todo) {
     SDL_Surface* s = lienzo();
     if (!s || s->format->BytesPerPixel != 4) return;
     if (repintar_) todo = true;
@@ -156,17 +101,6 @@ void Ventana::pintar(bool todo, bool capas_cambiadas, const Cuadro& antes) {
             } else {
                 zonas.push_back({t.x0, y, t.x1, y + 1});
             }
-        }
-        // The overlays where they were and where they are.
-        if (capas_cambiadas) {
-            zonas_de_capas(antes, zonas);
-            zonas_de_capas(c, zonas);
-        } else if (!zonas.empty()) {
-            zonas_de_capas(c, zonas);  // repainted screen pixels under an overlay
-        }
-        for (Zona& z : zonas) {  // an overlay of the last mode may lie outside this one
-            z.y0 = std::min(z.y0, alto);
-            z.y1 = std::min(z.y1, alto);
         }
     }
 

@@ -19,19 +19,6 @@ constexpr SDL_Point mayor_ventana{Escala::veces_max * Video::ancho, Escala::vece
 // What a window falls back to when a larger one cannot be made.
 constexpr SDL_Point menor_ventana{Video::ancho, alto_vga};
 
-bool cursor_encendido(const Cuadro& c) {
-    return c.cursor.visible && c.cursor.encendido;
-}
-
-// The overlays as they are drawn: a cursor that is dark is not there.
-bool mismas_capas(const Cuadro& a, const Cuadro& b) {
-    const bool ca = cursor_encendido(a), cb = cursor_encendido(b);
-    if (ca != cb ||
-        (ca && (a.cursor.fila != b.cursor.fila || a.cursor.columna != b.cursor.columna)))
-        return false;
-    return a.puntero == b.puntero || (!a.puntero.visible && !b.puntero.visible);
-}
-
 }  // namespace
 
 SDL_Rect rectangulo_imagen(int w, int h) {
@@ -263,9 +250,11 @@ void Ventana::cursor_del_sistema(bool sobre_la_imagen) {
 }
 
 bool Ventana::captura(const std::filesystem::path& carpeta) const {
+    // The screen alone: the cursor and the arrow are not the program's.
+    const std::vector<std::uint8_t> pantalla = cuadro_.pantalla();
     ImagenRgb img{Video::ancho, cuadro_.alto, {}};
-    img.pixeles.reserve(cuadro_.pixeles.size());
-    for (std::uint8_t p : cuadro_.pixeles) img.pixeles.push_back(cuadro_.paleta[p & 15]);
+    img.pixeles.reserve(pantalla.size());
+    for (std::uint8_t p : pantalla) img.pixeles.push_back(cuadro_.paleta[p & 15]);
     std::string error;
     if (guardar_captura(carpeta, img, error)) return true;
     std::fprintf(stderr, "quimpo: no se puede guardar la captura en %s: %s\n",
@@ -274,7 +263,6 @@ bool Ventana::captura(const std::filesystem::path& carpeta) const {
 }
 
 void Ventana::presentar(const Cuadro& c) {
-    const Cuadro antes_capas{.cursor = cuadro_.cursor, .puntero = cuadro_.puntero};
     if (c.todo || cuadro_.pixeles.size() != c.pixeles.size()) {
         cuadro_ = c;
     } else {
@@ -294,14 +282,15 @@ void Ventana::presentar(const Cuadro& c) {
         cuadro_.puntero = c.puntero;
         cuadro_.todo = c.todo;
         cuadro_.cambios = c.cambios;
+        cuadro_.debajo = c.debajo;
         cuadro_.t_us = c.t_us;
     }
-    pintar(c.todo || repintar_, !mismas_capas(antes_capas, c), antes_capas);
+    pintar(c.todo || repintar_);
 }
 
 void Ventana::repintar() {
     repintar_ = true;
-    pintar(true, true, cuadro_);
+    pintar(true);
 }
 
 void Ventana::reenviar() {

@@ -1,6 +1,6 @@
-// The window: shows the machine's frames, scaled to fill it with black bars
-// around the 4:3 picture, with the text cursor and the mouse driver's arrow
-// drawn over them; keeps the last frame to paint again after a resize, and
+// The window: shows the machine's frames (the text cursor and the mouse
+// driver's arrow drawn in them already), scaled to fill it with black bars
+// around the 4:3 picture; keeps the last frame to paint again after a resize, and
 // writes it out as an F12 screenshot.
 #pragma once
 
@@ -78,9 +78,8 @@ class Ventana {
     struct Zona {
         int x0, y0, x1, y1;
     };
-    void pintar(bool todo, bool capas_cambiadas, const Cuadro& antes);
+    void pintar(bool todo);
     void pintar_zona(const Zona& z);
-    void zonas_de_capas(const Cuadro& c, std::vector<Zona>& zonas) const;
     // Where the picture is painted: the pixels shared with the X server; else
     // the window's own surface when it has 32 bits a pixel, else a 32-bit
     // copy of it that is blitted over.

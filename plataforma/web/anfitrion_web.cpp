@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "plataforma/maquina/consola.hpp"
 #include "plataforma/maquina/cp437.hpp"
 #include "plataforma/maquina/fuente_vga.hpp"
+#include "plataforma/web/entradas.hpp"
 
 extern "C" {
 // The page's side (biblioteca.js).
@@ -19,9 +19,9 @@ int web_evento(int* valores);
 // The rectangle x0 .. x1-1, y0 .. y1-1 of the screen changed: `rgba` holds the
 // whole screen of 640 x `alto` pixels, four bytes each.
 void web_pintar(const std::uint8_t* rgba, int alto, int x0, int y0, int x1, int y1);
-// What is drawn over the screen: the text cursor (its cell, in the console's
-// colour) and the mouse driver's arrow (its top left corner).
-void web_capas(int cursor, int fila, int columna, std::uint32_t color, int flecha, int x, int y);
+// A screenshot: `rgba` holds the screen alone (no cursor, no arrow), 640 x
+// `alto` pixels of four bytes each.
+void web_captura(const std::uint8_t* rgba, int alto);
 // What the program waits for: 0 nothing (it runs), 1 a key, 2 a typed line
 // (the page may offer a phone its keyboard or its own answers).
 void web_esperando(int que);
@@ -47,18 +47,12 @@ constexpr std::int64_t toma_us = 2'000;
 // after at least this often.
 constexpr std::int64_t sueno_max_us = 250'000;
 
-// The kinds of input the page queues (biblioteca.js uses the same numbers).
-enum Entrada : int {
-    ninguna = 0,
-    especial = 1,  // a key without a character: Especial's number
-    caracter = 2,  // a typed character: its Unicode code point
-    mover = 3,     // the pointer, on the current mode's pixels: x, y
-    pulsar = 4,    // a button went down: 0 left, 1 right, 2 middle
-    soltar = 5,    // and up
-    vaciar = 6,    // the page's control that empties the table
-    pausa = 7,     // Pause or F10 (0), the page hidden or out of focus (1), back (2)
-    volumen = 8,   // F7 (0), F8 (1), F9 (2), the page's control's level (3, the level)
-};
+void poner_rgba(std::uint8_t* d, std::uint32_t rgb) {
+    d[0] = std::uint8_t(rgb >> 16);
+    d[1] = std::uint8_t(rgb >> 8);
+    d[2] = std::uint8_t(rgb);
+    d[3] = 255;
+}
 
 // How long the volume's label shows.
 constexpr int aviso_ms = 1'500;
@@ -191,6 +185,9 @@ bool AnfitrionWeb::tomar(ColaEventos& cola, bool siempre) {
             case volumen:
                 cambiar_volumen(v[0], v[1]);
                 break;
+            case captura:
+                capturar();
+                break;
             default:
                 break;
         }
@@ -207,12 +204,9 @@ void AnfitrionWeb::presentar(const Cuadro& c) {
         for (int y = y0; y < y1; ++y) {
             const std::size_t fila = std::size_t(y) * Video::ancho;
             for (int x = x0; x < x1; ++x) {
-                const std::uint32_t rgb = c.paleta[c.pixeles[fila + std::size_t(x)] & 15];
-                std::uint8_t* d = rgba_.data() + 4 * (fila + std::size_t(x));
-                d[0] = std::uint8_t(rgb >> 16);
-                d[1] = std::uint8_t(rgb >> 8);
-                d[2] = std::uint8_t(rgb);
-                d[3] = 255;
+                const std::uint8_t p = c.pixeles[fila + std::size_t(x)];
+                poner_rgba(rgba_.data() + 4 * (fila + std::size_t(x)),
+                           c.paleta[p < c.paleta.size() ? p : 0]);
             }
         }
         web_pintar(rgba_.data(), c.alto, x0, y0, x1, y1);
@@ -240,16 +234,20 @@ void AnfitrionWeb::presentar(const Cuadro& c) {
             }
         }
     }
-    // The overlays, when they changed.
-    const Cuadro::Cursor cursor =
-        c.cursor.visible && c.cursor.encendido ? c.cursor : Cuadro::Cursor{};
-    if (!capas_enviadas_ || !(cursor == cursor_) || !(c.puntero == puntero_)) {
-        web_capas(cursor.visible, cursor.fila, cursor.columna, c.paleta[Consola::color_consola],
-                  c.puntero.visible, c.puntero.x, c.puntero.y);
-        cursor_ = cursor;
-        puntero_ = c.puntero;
-        capas_enviadas_ = true;
-    }
+    // What the cursor and the arrow cover, for a screenshot.
+    alto_ = c.alto;
+    paleta_ = c.paleta;
+    debajo_ = c.debajo;
+}
+
+void AnfitrionWeb::capturar() {
+    // The frame shown, with the screen's own pixels put back where the cursor
+    // and the arrow cover it.
+    captura_.assign(rgba_.begin(), rgba_.begin() + std::ptrdiff_t(alto_) * Video::ancho * 4);
+    for (const auto& [i, p] : debajo_)
+        if (4 * std::size_t(i) < captura_.size())
+            poner_rgba(captura_.data() + 4 * std::size_t(i), paleta_[p & 15]);
+    web_captura(captura_.data(), alto_);
 }
 
 // ---- waiting --------------------------------------------------------------------

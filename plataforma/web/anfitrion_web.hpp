@@ -5,8 +5,10 @@
 // loop and comes back when its time is up or input arrives.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "plataforma/maquina/anfitrion.hpp"
@@ -42,6 +44,8 @@ class AnfitrionWeb final : public Anfitrion {
     // Hands the page the time to sleep, at most until `hasta_us` on the
     // host's clock; input wakes it sooner.
     void ceder(std::int64_t hasta_us);
+    // Hands the page the last frame's screen alone, for its screenshot control.
+    void capturar();
 
     // The pause: the machine is held inside the host's call until it ends.
     enum class Pausa { no, tecla, foco };
@@ -58,10 +62,13 @@ class AnfitrionWeb final : public Anfitrion {
     Volumen volumen_;
     AudioWeb audio_;
     std::int64_t ultima_toma_us_ = -1'000'000;
-    std::vector<std::uint8_t> rgba_;  // the screen as the canvas takes it
-    Cuadro::Cursor cursor_;           // the overlays the page shows now
-    Cuadro::Puntero puntero_;
-    bool capas_enviadas_ = false;
+    std::vector<std::uint8_t> rgba_;  // the frame as the canvas takes it
+    // Of the last frame: its height, colours and the screen under its cursor
+    // and arrow.
+    int alto_ = 400;
+    std::array<std::uint32_t, 18> paleta_{};
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> debajo_;
+    std::vector<std::uint8_t> captura_;
     int espera_enviada_ = 0;
 };
 

@@ -19,8 +19,8 @@ mergeInto(LibraryManager.library, {
   web_pintar: function(rgba, alto, x0, y0, x1, y1) {
     Module['pagina'].pintar(HEAPU8, rgba, alto, x0, y0, x1, y1);
   },
-  web_capas: function(cursor, fila, columna, color, flecha, x, y) {
-    Module['pagina'].capas(cursor !== 0, fila, columna, color >>> 0, flecha !== 0, x, y);
+  web_captura: function(rgba, alto) {
+    Module['pagina'].captura(HEAPU8, rgba, alto);
   },
   web_esperando: function(que) {
     Module['pagina'].esperando(que);

@@ -12,7 +12,7 @@
 'use strict';
 
 (function() {
-  const PAUSA = 7, VOLUMEN = 8;  // the kinds of queued input (anfitrion_web.cpp)
+  const {PAUSA, VOLUMEN} = ENTRADAS;  // the kinds of queued input (claves.js)
   const CLAVE = 'quimpo.ajustes';  // the page's settings in localStorage
   const $ = (id) => document.getElementById(id);
   const pagina = Module.pagina, estado = window.quimpo;

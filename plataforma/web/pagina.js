@@ -1,7 +1,7 @@
 // The page's side of the browser host: the canvas that shows the emulated
 // screen (its pixels exactly, 640 x 480 or 640 x 400, stretched to 4:3 with
-// black bars), a second canvas over it for the text cursor and the mouse
-// arrow, the queue of keys, pointer moves and buttons that the program takes
+// black bars; the machine draws the text cursor and the mouse arrow into it),
+// the queue of keys, pointer moves and buttons that the program takes
 // at its sync points, the audio context, and the page's controls.
 'use strict';
 
@@ -15,30 +15,15 @@ var Module = {
 
 (function() {
   const ANCHO = 640;
-  // The kinds of queued input (anfitrion_web.cpp uses the same numbers).
-  const ESPECIAL = 1, CARACTER = 2, MOVER = 3, PULSAR = 4, SOLTAR = 5, VACIAR = 6;
-  // The keys without a character, by the number of the machine's Especial.
-  // F5, F11 and F12 stay the browser's (reload, full screen, its tools).
-  const ESPECIALES = {
-    Enter: 0, Escape: 1, Backspace: 2, Tab: 3,
-    F1: 4, F2: 5, F3: 6, F4: 7, F6: 9, F7: 10, F8: 11, F9: 12, F10: 13,
-    ArrowUp: 16, ArrowDown: 17, ArrowLeft: 18, ArrowRight: 19,
-    Home: 20, End: 21, PageUp: 22, PageDown: 23, Insert: 24, Delete: 25,
-  };
-  // The mouse driver's arrow: B black outline, W white, blank transparent;
-  // the hot spot is the top left corner.
-  const FLECHA = [
-    'B', 'BB', 'BWB', 'BWWB', 'BWWWB', 'BWWWWB', 'BWWWWWB', 'BWWWWWWB', 'BWWWWWWWB',
-    'BWWWWWWWWB', 'BWWWWWBBBBB', 'BWWBWWB', 'BWB BWWB', 'BB  BWWB', 'B    BWWB',
-    '     BWWB', '      BB',
-  ];
-  // The text cursor: scan lines 13 and 14 of a 16-line cell.
-  const CURSOR_LINEA = 13, CURSOR_LINEAS = 2;
+  // The kinds of queued input and the keys without a character (ENTRADAS,
+  // ESPECIALES) come from claves.js, written from the browser host's headers.
+  const {ESPECIAL, CARACTER, MOVER, PULSAR, SOLTAR, VACIAR, CAPTURA} = ENTRADAS;
   const TASA = 48000;
 
   const $ = (id) => document.getElementById(id);
   const marco = $('marco'), lienzo = $('pantalla'), capa = $('capa');
   const ctx = lienzo.getContext('2d', {alpha: false, desynchronized: true});
+  // Over the screen, what the page draws itself (the pause, the volume).
   const ctxCapa = capa.getContext('2d');
   const entrada = $('entrada');
 
@@ -130,6 +115,7 @@ var Module = {
     if (lienzo.height !== alto) {
       lienzo.height = alto;
       capa.height = alto;
+      capas();
       // In the graphics mode the game has its own cannon under the pointer.
       marco.classList.toggle('grafico', alto === 480);
     }
@@ -140,32 +126,30 @@ var Module = {
     if (estado.marcas.primeraTecla < 0) estado.marcas.ultimaPintura = performance.now();
   }
 
-  function hex(color) {
-    return '#' + (0x1000000 + color).toString(16).slice(1);
-  }
-  let ultimasCapas = [false, 0, 0, 0, false, 0, 0];
-  function capas(cursor, fila, columna, color, flecha, x, y) {
-    ultimasCapas = [cursor, fila, columna, color, flecha, x, y];
+  // The page's labels (mandos.js) over the picture; an empty layer is taken
+  // away (the browser then has one picture less to put together a frame).
+  function capas() {
     ctxCapa.clearRect(0, 0, capa.width, capa.height);
-    // The page's labels (mandos.js) go over the rest.
     const rotulos = Module.pagina.pintarRotulos || (() => false);
-    // An empty layer is taken away: the browser then has one picture less to
-    // put together at every frame.
-    capa.style.visibility = cursor || flecha || rotulos(null) ? 'visible' : 'hidden';
-    if (cursor) {
-      ctxCapa.fillStyle = hex(color);
-      ctxCapa.fillRect(columna * 8, fila * 16 + CURSOR_LINEA, 8, CURSOR_LINEAS);
-    }
-    if (flecha) {
-      FLECHA.forEach((linea, dy) => {
-        for (let dx = 0; dx < linea.length; ++dx) {
-          if (linea[dx] === ' ') continue;
-          ctxCapa.fillStyle = linea[dx] === 'B' ? '#000' : '#fff';
-          ctxCapa.fillRect(x + dx, y + dy, 1, 1);
-        }
-      });
-    }
+    capa.style.visibility = rotulos(null) ? 'visible' : 'hidden';
     rotulos(ctxCapa);
+  }
+
+  // A screenshot: the screen alone (no cursor, no arrow), as the host hands
+  // it over, 640 x `alto` pixels of four bytes from `rgba`.
+  function captura(heap, rgba, alto) {
+    const c = document.createElement('canvas');
+    c.width = ANCHO;
+    c.height = alto;
+    c.getContext('2d').putImageData(
+        new ImageData(new Uint8ClampedArray(heap.buffer.slice(rgba, rgba + ANCHO * alto * 4)), ANCHO, alto), 0, 0);
+    c.toBlob((png) => {
+      const a = document.createElement('a');
+      a.href = URL.createObjectURL(png);
+      a.download = 'quimpo-' + String(capturas++).padStart(4, '0') + '.png';
+      a.click();
+      setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+    }, 'image/png');
   }
 
   // ---- input ------------------------------------------------------------------------
@@ -297,16 +281,9 @@ var Module = {
     else if (marco.requestFullscreen) marco.requestFullscreen();
   }
   $('completa').addEventListener('click', pantallaCompleta);
-  $('captura').addEventListener('click', () => {
-    // The screen exactly, as F12 takes it in the window.
-    lienzo.toBlob((png) => {
-      const a = document.createElement('a');
-      a.href = URL.createObjectURL(png);
-      a.download = 'quimpo-' + String(capturas++).padStart(4, '0') + '.png';
-      a.click();
-      setTimeout(() => URL.revokeObjectURL(a.href), 10000);
-    }, 'image/png');
-  });
+  // The screen exactly, as F12 takes it in the window: the host hands it
+  // over (captura) when it next takes the queue.
+  $('captura').addEventListener('click', () => poner(CAPTURA, 0, 0));
   $('vaciar').addEventListener('click', () => {
     if (confirm('¿Vaciar la tabla de campeones? Se borran todos los nombres y puntos.'))
       poner(VACIAR, 0, 0);
@@ -329,7 +306,7 @@ var Module = {
     dormir: dormir,
     evento: () => cola.shift(),
     pintar: pintar,
-    capas: capas,
+    captura: captura,
     esperando: (que) => {
       const si = que !== 0;
       esperandoTecla = si;
@@ -347,7 +324,7 @@ var Module = {
     fin: fin,
     // For the page's other scripts: the input queue, and the overlays drawn again.
     poner: poner,
-    repintarCapas: () => capas(...ultimasCapas),
+    repintarCapas: capas,
   };
   colocar();
 })();

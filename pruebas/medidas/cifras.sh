@@ -30,7 +30,9 @@
 #   speaker), built here with nasm; the same /proc figures;
 # - SDL's own window path: piso_sdl.cpp, a bare SDL program that presents
 #   what a refresh of the first sweep changes through SDL's window surface,
-#   60 times a second, and nothing else;
+#   60 times a second, and nothing else; and X's own, piso_x11.cpp, a bare
+#   Xlib program presenting the same rectangles through memory shared with
+#   the server (MIT-SHM), as the game's window does;
 # - the benchmarks of pruebas/rendimiento (no window, no sound device).
 set -euo pipefail
 source "$(dirname "$0")/../../herramientas/paquetes.sh"
@@ -89,6 +91,9 @@ ancla() {
 # SDL's own cost of a window at 60 frames a second (piso_sdl.cpp).
 c++ -O2 -o "$CARPETA/piso_sdl" "$AQUI_MEDIDAS/piso_sdl.cpp" $(sdl2-config --cflags --libs) ||
     fallo "piso_sdl.cpp did not build"
+# X's own cost of the same (piso_x11.cpp, MIT-SHM).
+c++ -O2 -o "$CARPETA/piso_x11" "$AQUI_MEDIDAS/piso_x11.cpp" -lX11 -lXext ||
+    fallo "piso_x11.cpp did not build"
 
 for ronda in $(seq "$RONDAS"); do
     echo "== round $ronda of $RONDAS" >&2
@@ -155,6 +160,12 @@ for ronda in $(seq "$RONDAS"); do
     medir_como piso $X consumo "$pid_piso" 3
     kill "$pid_piso"
     wait "$pid_piso" 2>/dev/null || true
+    "$CARPETA/piso_x11" &
+    pid_piso=$!
+    sleep 1.5
+    medir_como piso_x11 $X consumo "$pid_piso" 3
+    kill "$pid_piso"
+    wait "$pid_piso" 2>/dev/null || true
 done
 cerrar_sonido
 
@@ -196,6 +207,13 @@ fila "the first sweep of a match" barrido
 fila "the title's tune" melodia
 printf '| a bare SDL program presenting the sweep'"'"'s changes at 60 Hz, through SDL'"'"'s window surface, nothing else | %s %% | %s | | | |\n' \
     "$(m piso.cpu)" "$(m piso.des)"
+printf '| a bare Xlib program presenting the same through shared memory (MIT-SHM), nothing else | %s %% | %s | | | |\n' \
+    "$(m piso_x11.cpu)" "$(m piso_x11.des)"
+echo
+proporcion() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f×", a / b; else print "—" }'; }
+printf 'The sweep'"'"'s CPU: %s the bare Xlib program'"'"'s, %s the bare SDL program'"'"'s, %s the PC emulator'"'"'s.\n' \
+    "$(proporcion "$(m barrido.cpu)" "$(m piso_x11.cpu)")" "$(proporcion "$(m barrido.cpu)" "$(m piso.cpu)")" \
+    "$(proporcion "$(m barrido.cpu)" "$(m ancla_barrido.cpu)")"
 echo
 echo "| figure | measured |"
 echo "|---|---|"
