@@ -186,7 +186,7 @@ bool AnfitrionWeb::tomar(ColaEventos& cola, bool siempre) {
                 cambiar_volumen(v[0], v[1]);
                 break;
             case captura:
-                capturar();
+                dar_captura();
                 break;
             default:
                 break;
@@ -240,7 +240,7 @@ void AnfitrionWeb::presentar(const Cuadro& c) {
     debajo_ = c.debajo;
 }
 
-void AnfitrionWeb::capturar() {
+void AnfitrionWeb::dar_captura() {
     // The frame shown, with the screen's own pixels put back where the cursor
     // and the arrow cover it.
     captura_.assign(rgba_.begin(), rgba_.begin() + std::ptrdiff_t(alto_) * Video::ancho * 4);

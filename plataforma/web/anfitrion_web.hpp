@@ -45,7 +45,7 @@ class AnfitrionWeb final : public Anfitrion {
     // host's clock; input wakes it sooner.
     void ceder(std::int64_t hasta_us);
     // Hands the page the last frame's screen alone, for its screenshot control.
-    void capturar();
+    void dar_captura();
 
     // The pause: the machine is held inside the host's call until it ends.
     enum class Pausa { no, tecla, foco };
