@@ -66,7 +66,7 @@ set(WEB ${CMAKE_SOURCE_DIR}/plataforma/web)
 set(SALIDA ${CMAKE_BINARY_DIR}/web)
 fuentes_de(FUENTES_WEB plataforma/web)
 add_executable(quimpo ${FUENTES_WEB})
-target_link_libraries(quimpo PRIVATE juego quimpocero_web)
+target_link_libraries(quimpo PRIVATE juego cinta quimpocero_web)
 set_target_properties(quimpo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SALIDA} SUFFIX .js)
 # The game's files are packed as they lie in the data folder the page reads.
 set(DATOS_WEB ${CMAKE_BINARY_DIR}/datos)

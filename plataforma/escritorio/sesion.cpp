@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "plataforma/cinta/inicio.hpp"
 #include "plataforma/maquina/causas.hpp"
 #include "plataforma/maquina/disco.hpp"
 
@@ -159,37 +160,16 @@ std::vector<fs::path> carpetas_de_datos(const fs::path& archivo) {
 std::unique_ptr<Sesion> Sesion::grabar(const Opciones& o, fs::path archivo,
                                        std::string_view version) {
     if (archivo.empty()) archivo = o.carpeta / archivo_ultima;
-    grabacion::Cabecera c;
-    c.version_programa = std::string(version);
-    c.velocidad = o.velocidad;
-    c.raton = o.raton;
-    c.raton_nuevo = o.raton_nuevo;
-    c.botones = o.botones_raton;
-    // The table as the game will find it: through the disk, whatever the case
-    // of its name.
-    Disco disco(o.carpeta);
     // A table behind a link the game neither reads nor writes (it shows the
     // notice); a replay's private folder holds no such thing, so the run is
     // not recorded rather than recorded as another one.
-    if (disco.enlace(archivo_campeones)) {
-        std::fprintf(stderr,
-                     "quimpo: %s es un enlace simbólico, que el juego no lee; esta partida no se "
-                     "graba\n",
-                     archivo_campeones);
+    std::string error;
+    const auto c = cabecera_de(o, version, archivo_campeones, error);
+    if (!c) {
+        std::fprintf(stderr, "quimpo: %s; esta partida no se graba\n", error.c_str());
         return nullptr;
     }
-    if (disco.existe(archivo_campeones)) {
-        c.tabla = disco.leer(archivo_campeones, grabacion::tabla_max);
-        if (!c.tabla) {
-            std::fprintf(stderr,
-                         "quimpo: no se puede leer %s entero para grabarlo; esta partida no se "
-                         "graba\n",
-                         archivo_campeones);
-            return nullptr;
-        }
-    }
-    std::string error;
-    auto escritor = grabacion::Escritor::a_archivo(archivo, c, error);
+    auto escritor = grabacion::Escritor::a_archivo(archivo, *c, error);
     if (!escritor) {
         std::fprintf(stderr, "quimpo: %s; esta partida no se graba\n", error.c_str());
         return nullptr;
@@ -266,10 +246,7 @@ Sesion::~Sesion() {
 
 Opciones Sesion::opciones(Opciones base) const {
     if (const auto* c = cinta_.cabecera()) {
-        base.velocidad = c->velocidad;
-        base.raton = c->raton;
-        base.raton_nuevo = c->raton_nuevo;
-        base.botones_raton = c->botones;
+        base = opciones_de(*c, base);
         base.carpeta = privada_;
     }
     return base;
@@ -332,38 +309,6 @@ int reproducir_sin_ventana(const fs::path& archivo, const std::vector<fs::path>&
         std::fprintf(salida, "la grabación está cortada: la reproducción acaba donde acaba ella\n");
     std::fprintf(salida, "estado de salida %d\n", estado);
     return estado;
-}
-
-AnfitrionAlRitmo::AnfitrionAlRitmo(Anfitrion& real, int ritmo)
-    : real_(real), ritmo_(ritmo), base_(real.ahora_us()) {}
-
-std::int64_t AnfitrionAlRitmo::al_real(std::int64_t t_us) const {
-    if (ritmo_ == 0) return real_.ahora_us();
-    return base_ + (t_us - base_) * 100 / ritmo_;
-}
-
-std::int64_t AnfitrionAlRitmo::ahora_us() {
-    if (ritmo_ == 0) return base_ + virtual_;
-    return base_ + (real_.ahora_us() - base_) * ritmo_ / 100;
-}
-
-void AnfitrionAlRitmo::dormir_hasta(ColaEventos& cola, std::int64_t hasta_us) {
-    if (ritmo_ == 0) {
-        // No sleeping; the window is still looked after.
-        virtual_ = std::max(virtual_, hasta_us - base_);
-        real_.esperar_entrada(cola, 0);
-        return;
-    }
-    real_.dormir_hasta(cola, al_real(hasta_us));
-}
-
-void AnfitrionAlRitmo::esperar_entrada(ColaEventos& cola, std::int64_t hasta_us) {
-    if (ritmo_ == 0)
-        real_.esperar_entrada(cola, 0);
-    else if (hasta_us == 0 || hasta_us == INT64_MAX)
-        real_.esperar_entrada(cola, hasta_us);
-    else
-        real_.esperar_entrada(cola, al_real(hasta_us));
 }
 
 }  // namespace plataforma

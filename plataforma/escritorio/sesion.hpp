@@ -15,6 +15,7 @@
 
 #include "plataforma/maquina/anfitrion.hpp"
 #include "plataforma/cinta/cinta.hpp"
+#include "plataforma/cinta/ritmo.hpp"
 #include "plataforma/maquina/maquina.hpp"
 
 namespace plataforma {
@@ -106,26 +107,5 @@ class AnfitrionMudo final : public Anfitrion {
 int reproducir_sin_ventana(const std::filesystem::path& archivo,
                            const std::vector<std::filesystem::path>& datos, int (*programa)(),
                            std::FILE* salida, std::FILE* errores);
-
-// A host whose clock runs at `ritmo` percent of another's (0: as fast as
-// the machine can). A replay's speed: what it shows comes from the recording.
-class AnfitrionAlRitmo final : public Anfitrion {
-  public:
-    AnfitrionAlRitmo(Anfitrion& real, int ritmo);
-    std::int64_t ahora_us() override;
-    void dormir_hasta(ColaEventos& cola, std::int64_t hasta_us) override;
-    void esperar_entrada(ColaEventos& cola, std::int64_t hasta_us) override;
-    void presentar(const Cuadro& c) override { real_.presentar(c); }
-    void capturar(bool propia) override { real_.capturar(propia); }
-    void altavoz(std::int64_t t_us, double hz) override { real_.altavoz(al_real(t_us), hz); }
-
-  private:
-    std::int64_t al_real(std::int64_t t_us) const;
-
-    Anfitrion& real_;
-    int ritmo_;
-    std::int64_t base_;         // the real clock when it started
-    std::int64_t virtual_ = 0;  // with ritmo 0: time gone by, as slept
-};
 
 }  // namespace plataforma

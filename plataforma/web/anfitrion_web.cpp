@@ -41,6 +41,7 @@ enum Entrada : int {
     pulsar = 4,    // a button went down: 0 left, 1 right, 2 middle
     soltar = 5,    // and up
     vaciar = 6,    // the page's control that empties the table
+    cerrar = 7,    // the page ends the run (a replay takes its place)
 };
 
 }  // namespace
@@ -87,6 +88,10 @@ bool AnfitrionWeb::tomar(ColaEventos& cola, bool siempre) {
                 break;
             case vaciar:
                 if (vaciar_tabla_) vaciar_tabla_();
+                break;
+            case cerrar:
+                cola.pedir_cierre();
+                hubo = true;
                 break;
             default:
                 break;

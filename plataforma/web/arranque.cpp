@@ -17,6 +17,7 @@
 #include "plataforma/maquina/disco.hpp"
 #include "plataforma/maquina/maquina.hpp"
 #include "plataforma/web/anfitrion_web.hpp"
+#include "plataforma/web/grabaciones.hpp"
 #include "quimpo/main.hpp"
 
 // The reset utility's entry point, linked in under this name.
@@ -27,6 +28,11 @@ extern "C" {
 void web_guardar();
 // The program ended with `estado`; `error` says why when it failed.
 void web_fin(int estado, const char* error);
+// Each match's final score, and a replay's end (grabaciones.hpp).
+void web_partidas(const int* puntos, int n);
+void web_reproduccion_fin(int estado, const char* texto);
+// Sleeps up to `ms` ms (anfitrion_web.cpp).
+void web_dormir(int ms);
 }
 
 namespace {
@@ -75,13 +81,29 @@ int main() {
         plataforma::web::AnfitrionWeb anfitrion(&vaciar_tabla);
         plataforma::Opciones opciones;
         opciones.carpeta = carpeta;
+        // Every run records itself.
+        const auto cinta = plataforma::web::grabar(opciones);
         plataforma::Maquina m(anfitrion, opciones);
+        m.cinta = cinta.get();
         estado = plataforma::ejecutar(m, &quimpo::main);
+        if (cinta) cinta->terminar(estado, m.reloj.desde_inicio_ns());
+        web_partidas(m.puntuaciones.data(), int(m.puntuaciones.size()));
     } catch (const std::exception& ex) {
         static std::string mensaje;
         mensaje = ex.what();
         error = mensaje.c_str();
     }
     web_fin(estado, error);
-    return estado;
+    // The page's replays, one after another, for as long as the page is open.
+    for (;;) {
+        if (const auto ritmo = plataforma::web::reproduccion_pedida()) {
+            try {
+                plataforma::web::reproducir(*ritmo);
+            } catch (const std::exception& ex) {
+                web_reproduccion_fin(1, ex.what());
+            }
+        } else {
+            web_dormir(1000);
+        }
+    }
 }

@@ -14,7 +14,7 @@ var Module = {
 (function() {
   const ANCHO = 640;
   // The kinds of queued input (anfitrion_web.cpp uses the same numbers).
-  const ESPECIAL = 1, CARACTER = 2, MOVER = 3, PULSAR = 4, SOLTAR = 5, VACIAR = 6;
+  const ESPECIAL = 1, CARACTER = 2, MOVER = 3, PULSAR = 4, SOLTAR = 5, VACIAR = 6, CERRAR = 7;
   // The keys without a character, by the number of the machine's Especial.
   // F5, F11 and F12 stay the browser's (reload, full screen, its tools).
   const ESPECIALES = {
@@ -325,6 +325,25 @@ var Module = {
     },
     guardar: guardar,
     fin: fin,
+    // Another run takes the page (a replay): what the last one left goes.
+    empieza: () => {
+      terminado = false;
+      estado.fin = null;
+      cola.length = 0;
+      document.body.classList.remove('terminado');
+      if (audio && audio.state === 'closed') audio = null;
+      empezarAudio();
+    },
+    // Ends the run, as the window's close button does; once it has ended,
+    // wakes the program that waits for the next one.
+    cerrar: () => {
+      if (!terminado) return poner(CERRAR, 0, 0);
+      if (despertar) {
+        clearTimeout(temporizador);
+        temporizador = 0;
+        mensaje();
+      }
+    },
   };
   colocar();
 })();
