@@ -24,11 +24,18 @@ set(NATIVO ${CMAKE_BINARY_DIR}/nativo)
 set(TABLA_VGA ${NATIVO}/generado/fuente_vga.cpp)
 set(FUENTE_TITULOS ${NATIVO}/juego/tmsrmn.fon)
 set(FUENTE_LICENCIA ${NATIVO}/juego/tmsrmn-licencia.txt)
+# With the browser tests, the native program and the bench's recorder are
+# built there too: the tests replay the page's recordings in the one and
+# make recordings for the page with the other.
+set(NATIVOS tabla_vga fuente_titulos)
+if(BUILD_TESTING)
+  list(APPEND NATIVOS quimpo grabar_partidas)
+endif()
 ExternalProject_Add(herramientas_nativas
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
   BINARY_DIR ${NATIVO}
-  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-  BUILD_COMMAND ${CMAKE_COMMAND} --build ${NATIVO} --target tabla_vga fuente_titulos
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=${BUILD_TESTING}
+  BUILD_COMMAND ${CMAKE_COMMAND} --build ${NATIVO} --target ${NATIVOS}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${TABLA_VGA} ${FUENTE_TITULOS} ${FUENTE_LICENCIA})

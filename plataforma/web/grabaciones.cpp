@@ -1,6 +1,7 @@
 #include "plataforma/web/grabaciones.hpp"
 
 #include <cstdio>
+#include <span>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -90,7 +91,16 @@ std::unique_ptr<Cinta> grabar(const Opciones& o) {
 int reproducir(int ritmo) {
     web_empieza(1);
     std::string error;
-    auto g = grabacion::leer(fs::path(archivo_reproduccion), error);
+    // The file's bytes, read by the reader that names no file: the page says
+    // the name the player knows, before the reason.
+    std::vector<std::uint8_t> bytes;
+    if (std::FILE* f = std::fopen(archivo_reproduccion, "rb")) {
+        std::uint8_t b[1 << 16];
+        for (std::size_t n; (n = std::fread(b, 1, sizeof b, f)) > 0;)
+            bytes.insert(bytes.end(), b, b + n);
+        std::fclose(f);
+    }
+    auto g = grabacion::leer(std::span<const std::uint8_t>(bytes), error);
     if (g && !preparar(g->cabecera, error)) g.reset();
     std::error_code ec;
     fs::remove(archivo_reproduccion, ec);
