@@ -18,7 +18,7 @@ generada=$(cd "$2" && pwd)/generado/fuente_vga.cpp
 mkdir -p "$destino/corpus"
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -I"$fuente" \
-    "$fuente/pruebas/fuzz/grabacion_fuzz.cpp" "$fuente"/plataforma/*.cpp "$generada" \
+    "$fuente/pruebas/fuzz/grabacion_fuzz.cpp" "$fuente"/plataforma/{maquina,cinta,escritorio}/*.cpp "$generada" \
     -o "$destino/grabacion_fuzz"
 # The seed: a start, a header with a table of champions, a chunk with one
 # record of each type (a point number before the key) and the end; each
