@@ -91,8 +91,8 @@ target_link_options(quimpo PRIVATE
   "-sASYNCIFY_IMPORTS=['web_dormir']"
   -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=16MB -sTOTAL_STACK=1MB
   -sENVIRONMENT=web -sFORCE_FILESYSTEM -lidbfs.js
-  "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','addRunDependency','removeRunDependency']"
-  "-sEXPORTED_FUNCTIONS=['_main']"
+  "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','addRunDependency','removeRunDependency','UTF8ToString']"
+  "-sEXPORTED_FUNCTIONS=['_main','_web_comprobar']"
   --js-library ${WEB}/biblioteca.js
   --pre-js ${WEB}/previo.js
   "--preload-file" "${DATOS_WEB}@/datos")

@@ -1,5 +1,7 @@
 #include "plataforma/web/grabaciones.hpp"
 
+#include <emscripten.h>
+
 #include <cstdio>
 #include <span>
 #include <filesystem>
@@ -66,6 +68,23 @@ bool preparar(const grabacion::Cabecera& c, std::string& error) {
     return true;
 }
 
+}  // namespace
+
+// The chosen file's bytes, for the reader that names no file: the page says
+// the name the player knows, before the reason.
+std::vector<std::uint8_t> elegida() {
+    std::vector<std::uint8_t> bytes;
+    if (std::FILE* f = std::fopen(archivo_reproduccion, "rb")) {
+        std::uint8_t b[1 << 16];
+        for (std::size_t n; (n = std::fread(b, 1, sizeof b, f)) > 0;)
+            bytes.insert(bytes.end(), b, b + n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+namespace {
+
 void contar(const Maquina& m) {
     web_partidas(m.puntuaciones.data(), int(m.puntuaciones.size()));
 }
@@ -91,15 +110,7 @@ std::unique_ptr<Cinta> grabar(const Opciones& o) {
 int reproducir(int ritmo) {
     web_empieza(1);
     std::string error;
-    // The file's bytes, read by the reader that names no file: the page says
-    // the name the player knows, before the reason.
-    std::vector<std::uint8_t> bytes;
-    if (std::FILE* f = std::fopen(archivo_reproduccion, "rb")) {
-        std::uint8_t b[1 << 16];
-        for (std::size_t n; (n = std::fread(b, 1, sizeof b, f)) > 0;)
-            bytes.insert(bytes.end(), b, b + n);
-        std::fclose(f);
-    }
+    const auto bytes = elegida();
     auto g = grabacion::leer(std::span<const std::uint8_t>(bytes), error);
     if (g && !preparar(g->cabecera, error)) g.reset();
     std::error_code ec;
@@ -145,3 +156,15 @@ std::optional<int> reproduccion_pedida() {
 }
 
 }  // namespace plataforma::web
+
+// The page asks, before it ends a run for the replay of the chosen file,
+// whether the file is a recording at all: the reader's reason when it is not,
+// else "". (It runs while the program sleeps, and never sleeps itself.)
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_comprobar() {
+    static std::string error;
+    error.clear();
+    const auto bytes = plataforma::web::elegida();
+    if (!plataforma::grabacion::leer(std::span<const std::uint8_t>(bytes), error) && error.empty())
+        error = "no es una grabación";
+    return error.c_str();
+}

@@ -5,7 +5,10 @@
 // folder, checked as the window checks it, with its end told on the page.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "plataforma/cinta/cinta.hpp"
 #include "plataforma/maquina/maquina.hpp"
@@ -24,6 +27,9 @@ std::unique_ptr<Cinta> grabar(const Opciones& o);
 // touched), and tells the page how it ended. Returns the exit status (2 for a
 // bad file, estado_desacuerdo when the replay parted from its recording).
 int reproducir(int ritmo);
+
+// The bytes of archivo_reproduccion (none when it cannot be read).
+std::vector<std::uint8_t> elegida();
 
 // The page's replay asked for since the last call, at its speed in percent;
 // nothing when none.

@@ -16,6 +16,7 @@
   // What the tests read.
   estado.partidas = null;       // each match's final score, at the end of a run
   estado.reproduccion = null;   // a replay: {estado, texto, partidas} once it ended
+  estado.rechazada = null;      // why the last file chosen was refused at once
   estado.bytesGrabacion = async () => new Uint8Array(await new Blob(trozos).arrayBuffer());
 
   function decir(texto) {
@@ -67,8 +68,18 @@
 
   async function reproducir(archivo) {
     if (!archivo) return;
-    nombre = archivo.name;
     const bytes = new Uint8Array(await archivo.arrayBuffer());
+    // A file that is no recording is refused before the run on the page is
+    // ended for it.
+    if (Module._web_comprobar) {
+      Module.FS.writeFile('/reproduccion.qgr', bytes);
+      const porque = Module.UTF8ToString(Module._web_comprobar());
+      if (porque) {
+        estado.rechazada = porque;
+        return decir('No se puede reproducir ' + archivo.name + ': ' + porque);
+      }
+    }
+    nombre = archivo.name;
     pedida = {bytes: bytes, ritmo: Number($('velocidad').value) || 100};
     decir('Reproduciendo ' + nombre + '…');
     // The run on the page ends (as a closed window) and the replay takes it.

@@ -8,6 +8,8 @@
 //     scores and table;
 //   - a recording made natively (the bench's recorder) replays in the page as
 //     the native program replays it;
+//   - a file that is no recording, chosen during a run, is refused with the
+//     reader's reason and the run goes on;
 //   - damaged recordings: a turned byte is refused with the reader's reason,
 //     and a turned byte of the recorded table (its CRC made good) parts from
 //     the recording where the native replay says, with the same words.
@@ -70,10 +72,14 @@ try {
   const reproducir = async (nombre, bytes, ritmo = 400) => {
     await pagina.selectOption('#velocidad', String(ritmo));
     await pagina.evaluate(() => {
-      window.quimpo.reproduccion = null;
+      window.quimpo.reproduccion = window.quimpo.rechazada = null;
     });
     await pagina.setInputFiles('#reproducir', {name: nombre, mimeType: 'application/octet-stream', buffer: bytes});
-    const r = await hasta(240, () => pagina.evaluate(() => window.quimpo.reproduccion), 200);
+    // A file that is no recording is refused at once; a replay says its end.
+    const r = await hasta(240, () => pagina.evaluate(() => {
+      const q = window.quimpo;
+      return q.rechazada ? {estado: 2, texto: q.rechazada, partidas: []} : q.reproduccion;
+    }), 200);
     if (!r) fallo(`the replay of ${nombre} never ended: "${await pagina.textContent('#aviso-grabacion')}"`);
     r.aviso = await pagina.textContent('#aviso-grabacion');
     return r;
@@ -83,6 +89,15 @@ try {
   await pagina.goto(servidor.direccion);
   if (!(await hasta(10, async () => (await enEspera()) && (await leer('diferencia', PREGUNTA)) === 0)))
     fallo('no sound question');
+  // A file that is no recording, chosen while the game waits: refused with
+  // the reader's reason, and the run goes on.
+  const roto = await reproducir('roto.qgr', Buffer.from('hola'));
+  if (roto.estado !== 2 || roto.texto !== 'no es una grabación (no empieza como una)' ||
+      !roto.aviso.startsWith('No se puede reproducir roto.qgr: ') ||
+      (await pagina.evaluate(() => window.quimpo.fin)) || (await leer('diferencia', PREGUNTA)) !== 0)
+    fallo(`a bad file during a run: ${JSON.stringify(roto)}, the run ${
+        JSON.stringify(await pagina.evaluate(() => window.quimpo.fin))}`);
+  paso(`a bad file during a run is refused and the run goes on: "${roto.aviso}"`);
   await pagina.keyboard.type('0');
   await tecla('Enter');
   if (!(await hasta(30, async () => (await enEspera()) && (await leer('diferencia', PRESEN_FINAL)) === 0, 100)))
