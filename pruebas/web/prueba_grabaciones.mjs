@@ -6,8 +6,8 @@
 //     as it is, the replay's is the one the run left;
 //   - the native program replays the page's recording headless with the same
 //     scores and table;
-//   - a recording made natively (the bench's recorder) replays in the page as
-//     the native program replays it;
+//   - a recording made natively (the bench's recorder), dropped on the page,
+//     replays there as the native program replays it;
 //   - a file that is no recording, chosen during a run, is refused with the
 //     reader's reason and the run goes on;
 //   - damaged recordings: a turned byte is refused with the reader's reason,
@@ -69,12 +69,23 @@ try {
 
   // Replays `bytes` (as the file `nombre`) through the page's file picker at
   // `ritmo` percent; what the page says at its end.
-  const reproducir = async (nombre, bytes, ritmo = 400) => {
+  // `soltar`: the file is dropped on the picture instead.
+  const reproducir = async (nombre, bytes, ritmo = 400, soltar = false) => {
     await pagina.selectOption('#velocidad', String(ritmo));
     await pagina.evaluate(() => {
       window.quimpo.reproduccion = window.quimpo.rechazada = null;
     });
-    await pagina.setInputFiles('#reproducir', {name: nombre, mimeType: 'application/octet-stream', buffer: bytes});
+    if (soltar) {
+      await pagina.evaluate(([nombre, b]) => {
+        const dt = new DataTransfer();
+        dt.items.add(new File([new Uint8Array(b)], nombre));
+        const marco = document.getElementById('marco');
+        for (const tipo of ['dragenter', 'dragover', 'drop'])
+          marco.dispatchEvent(new DragEvent(tipo, {dataTransfer: dt, bubbles: true, cancelable: true}));
+      }, [nombre, [...bytes]]);
+    } else {
+      await pagina.setInputFiles('#reproducir', {name: nombre, mimeType: 'application/octet-stream', buffer: bytes});
+    }
     // A file that is no recording is refused at once; a replay says its end.
     const r = await hasta(240, () => pagina.evaluate(() => {
       const q = window.quimpo;
@@ -180,11 +191,11 @@ try {
   const banco = path.join(tmp, 'banco.qgr');
   execFileSync(GRABADOR, [banco, '1', '7', '0', tmp]);
   const nb = nativa(banco);
-  const rb = await reproducir('banco.qgr', fs.readFileSync(banco));
+  const rb = await reproducir('banco.qgr', fs.readFileSync(banco), 400, true);
   if (nb.error !== '' || rb.estado !== nb.estado || JSON.stringify(rb.partidas) !== JSON.stringify(nb.partidas) ||
       rb.texto !== 'la reproducción ha seguido la grabación hasta su final')
     fallo(`a native recording: the page ${JSON.stringify(rb)}, the native replay ${JSON.stringify(nb)}`);
-  paso(`a recording made natively replays in the page as natively: scores ${JSON.stringify(rb.partidas)}, ` +
+  paso(`a recording made natively, dropped on the page, replays there as natively: scores ${JSON.stringify(rb.partidas)}, ` +
        `status ${rb.estado}`);
 
   // ---- damaged recordings ------------------------------------------------------------------------
