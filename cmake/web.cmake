@@ -26,11 +26,18 @@ set(FUENTE_TITULOS ${NATIVO}/juego/tmsrmn.fon)
 set(FUENTE_LICENCIA ${NATIVO}/juego/tmsrmn-licencia.txt)
 set(HACER_ICONO ${NATIVO}/herramientas/icono/hacer_icono)
 set(CLAVES_WEB ${NATIVO}/generado/claves.js)
+# With the browser tests, the native program and the bench's recorder are
+# built there too: the tests replay the page's recordings in the one and
+# make recordings for the page with the other.
+set(NATIVOS tabla_vga fuente_titulos hacer_icono claves_js)
+if(BUILD_TESTING)
+  list(APPEND NATIVOS quimpo grabar_partidas)
+endif()
 ExternalProject_Add(herramientas_nativas
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
   BINARY_DIR ${NATIVO}
-  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-  BUILD_COMMAND ${CMAKE_COMMAND} --build ${NATIVO} --target tabla_vga fuente_titulos hacer_icono claves_js
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=${BUILD_TESTING}
+  BUILD_COMMAND ${CMAKE_COMMAND} --build ${NATIVO} --target ${NATIVOS}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${TABLA_VGA} ${FUENTE_TITULOS} ${FUENTE_LICENCIA} ${HACER_ICONO} ${CLAVES_WEB})
@@ -68,7 +75,7 @@ set(WEB ${CMAKE_SOURCE_DIR}/plataforma/web)
 set(SALIDA ${CMAKE_BINARY_DIR}/web)
 fuentes_de(FUENTES_WEB plataforma/web)
 add_executable(quimpo ${FUENTES_WEB})
-target_link_libraries(quimpo PRIVATE juego quimpocero_web)
+target_link_libraries(quimpo PRIVATE juego cinta quimpocero_web)
 set_target_properties(quimpo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SALIDA} SUFFIX .js)
 # The game's files are packed as they lie in the data folder the page reads.
 set(DATOS_WEB ${CMAKE_BINARY_DIR}/datos)
@@ -86,8 +93,8 @@ target_link_options(quimpo PRIVATE
   "-sASYNCIFY_IMPORTS=['web_dormir','web_tomar_carpeta','web_soltar_carpeta','fd_sync']"
   -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=16MB -sTOTAL_STACK=1MB
   -sENVIRONMENT=web -sFORCE_FILESYSTEM -lidbfs.js
-  "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','addRunDependency','removeRunDependency']"
-  "-sEXPORTED_FUNCTIONS=['_main']"
+  "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','addRunDependency','removeRunDependency','UTF8ToString']"
+  "-sEXPORTED_FUNCTIONS=['_main','_web_comprobar']"
   --js-library ${WEB}/biblioteca.js
   --pre-js ${WEB}/previo.js
   "--preload-file" "${DATOS_WEB}@/datos")

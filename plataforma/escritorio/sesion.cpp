@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "plataforma/cinta/inicio.hpp"
 #include "plataforma/maquina/causas.hpp"
 #include "plataforma/maquina/disco.hpp"
 
@@ -158,37 +159,16 @@ std::unique_ptr<Sesion> Sesion::grabar(const Opciones& o, fs::path archivo,
                                        std::string_view version, const Juego& juego) {
     const char* tabla = juego.tabla.c_str();
     if (archivo.empty()) archivo = o.carpeta / archivo_ultima;
-    grabacion::Cabecera c;
-    c.version_programa = std::string(version);
-    c.velocidad = o.velocidad;
-    c.raton = o.raton;
-    c.raton_nuevo = o.raton_nuevo;
-    c.botones = o.botones_raton;
-    // The table as the game will find it: through the disk, whatever the case
-    // of its name.
-    Disco disco(o.carpeta);
     // A table behind a link the game neither reads nor writes (it shows the
     // notice); a replay's private folder holds no such thing, so the run is
     // not recorded rather than recorded as another one.
-    if (disco.enlace(tabla)) {
-        std::fprintf(stderr,
-                     "quimpo: %s es un enlace simbólico, que el juego no lee; esta partida no se "
-                     "graba\n",
-                     tabla);
+    std::string error;
+    const auto c = cabecera_de(o, version, tabla, error);
+    if (!c) {
+        std::fprintf(stderr, "quimpo: %s; esta partida no se graba\n", error.c_str());
         return nullptr;
     }
-    if (disco.existe(tabla)) {
-        c.tabla = disco.leer(tabla, grabacion::tabla_max);
-        if (!c.tabla) {
-            std::fprintf(stderr,
-                         "quimpo: no se puede leer %s entero para grabarlo; esta partida no se "
-                         "graba\n",
-                         tabla);
-            return nullptr;
-        }
-    }
-    std::string error;
-    auto escritor = grabacion::Escritor::a_archivo(archivo, c, error);
+    auto escritor = grabacion::Escritor::a_archivo(archivo, *c, error);
     if (!escritor) {
         std::fprintf(stderr, "quimpo: %s; esta partida no se graba\n", error.c_str());
         return nullptr;
@@ -266,10 +246,7 @@ Sesion::~Sesion() {
 
 Opciones Sesion::opciones(Opciones base) const {
     if (const auto* c = cinta_.cabecera()) {
-        base.velocidad = c->velocidad;
-        base.raton = c->raton;
-        base.raton_nuevo = c->raton_nuevo;
-        base.botones_raton = c->botones;
+        base = opciones_de(*c, base);
         base.carpeta = privada_;
     }
     return base;
@@ -300,57 +277,6 @@ int Sesion::acabar(const Maquina& m, int estado, std::FILE* errores) {
 
 std::optional<std::vector<std::uint8_t>> Sesion::tabla() const {
     return leer_archivo(privada_ / tabla_);
-}
-
-std::optional<int> Tanteo::leer() const {
-    if (puntos_.texto.empty()) return std::nullopt;
-    // The label, and the number after it: as many digits as a 16-bit score
-    // has at most.
-    const int largo = int(puntos_.texto.size());
-    const auto t = video_.leer_celdas(puntos_.fila - 1, puntos_.columna - 1, largo + 5);
-    if (!t || t->compare(0, std::size_t(largo), puntos_.texto) != 0) return std::nullopt;
-    int n = 0, cifras = 0;
-    for (std::size_t i = std::size_t(largo); i < t->size() && (*t)[i] >= '0' && (*t)[i] <= '9';
-         ++i, ++cifras)
-        n = n * 10 + ((*t)[i] - '0');
-    if (cifras == 0) return std::nullopt;
-    return n;
-}
-
-void Tanteo::mirar() {
-    if (video_.version() == version_ || puntos_.texto.empty()) return;
-    version_ = video_.version();
-    // Only a change of the place's pixels can change what it reads (the
-    // screen changes at almost every sync point of a match; the score line
-    // seldom).
-    const int x0 = (puntos_.columna - 1) * Video::ancho_celda;
-    const int x1 =
-        std::min(Video::ancho, x0 + (int(puntos_.texto.size()) + 5) * Video::ancho_celda);
-    const int y0 = (puntos_.fila - 1) * Video::alto_celda;
-    const bool cabe = x0 >= 0 && x0 < x1 && y0 >= 0 && y0 + Video::alto_celda <= video_.alto();
-    const std::size_t ancho = cabe ? std::size_t(x1 - x0) : 0;
-    visto_.resize(ancho * Video::alto_celda);
-    bool igual = alto_ == video_.alto();
-    for (int r = 0; cabe && r < Video::alto_celda; ++r) {
-        const auto fila =
-            video_.pixeles().subspan(std::size_t((y0 + r) * Video::ancho + x0), ancho);
-        const auto antes = visto_.begin() + std::ptrdiff_t(std::size_t(r) * ancho);
-        if (igual && std::equal(fila.begin(), fila.end(), antes)) continue;
-        igual = false;
-        std::copy(fila.begin(), fila.end(), antes);
-    }
-    if (igual) return;
-    alto_ = video_.alto();
-    if (const auto p = leer())
-        en_juego_ = p;
-    else if (en_juego_)
-        acabadas_.push_back(*std::exchange(en_juego_, std::nullopt));
-}
-
-std::vector<int> Tanteo::partidas() const {
-    std::vector<int> v = acabadas_;
-    if (en_juego_ && !leer()) v.push_back(*en_juego_);
-    return v;
 }
 
 int reproducir_sin_ventana(const fs::path& archivo, const std::vector<fs::path>& datos,
@@ -385,38 +311,6 @@ int reproducir_sin_ventana(const fs::path& archivo, const std::vector<fs::path>&
         std::fprintf(salida, "la grabación está cortada: la reproducción acaba donde acaba ella\n");
     std::fprintf(salida, "estado de salida %d\n", estado);
     return estado;
-}
-
-AnfitrionAlRitmo::AnfitrionAlRitmo(Anfitrion& real, int ritmo)
-    : real_(real), ritmo_(ritmo), base_(real.ahora_us()) {}
-
-std::int64_t AnfitrionAlRitmo::al_real(std::int64_t t_us) const {
-    if (ritmo_ == 0) return real_.ahora_us();
-    return base_ + (t_us - base_) * 100 / ritmo_;
-}
-
-std::int64_t AnfitrionAlRitmo::ahora_us() {
-    if (ritmo_ == 0) return base_ + virtual_;
-    return base_ + (real_.ahora_us() - base_) * ritmo_ / 100;
-}
-
-void AnfitrionAlRitmo::dormir_hasta(ColaEventos& cola, std::int64_t hasta_us) {
-    if (ritmo_ == 0) {
-        // No sleeping; the window is still looked after.
-        virtual_ = std::max(virtual_, hasta_us - base_);
-        real_.esperar_entrada(cola, 0);
-        return;
-    }
-    real_.dormir_hasta(cola, al_real(hasta_us));
-}
-
-void AnfitrionAlRitmo::esperar_entrada(ColaEventos& cola, std::int64_t hasta_us) {
-    if (ritmo_ == 0)
-        real_.esperar_entrada(cola, 0);
-    else if (hasta_us == 0 || hasta_us == INT64_MAX)
-        real_.esperar_entrada(cola, hasta_us);
-    else
-        real_.esperar_entrada(cola, al_real(hasta_us));
 }
 
 }  // namespace plataforma

@@ -15,31 +15,15 @@
 
 #include "plataforma/maquina/anfitrion.hpp"
 #include "plataforma/cinta/cinta.hpp"
+#include "plataforma/cinta/inicio.hpp"
+#include "plataforma/cinta/ritmo.hpp"
+#include "plataforma/cinta/tanteo.hpp"
 #include "plataforma/maquina/maquina.hpp"
 
 namespace plataforma {
 
 // The recording of the last run, in the game folder.
 inline constexpr const char* archivo_ultima = "ultima.qgr";
-
-// Text that a program keeps on its screen at a place, followed by a number
-// (a match's score as it plays): the row and column from 1, as the graphics
-// library's text position takes them.
-struct Rotulo {
-    int fila = 0, columna = 0;
-    std::string texto;  // empty: there is no such number
-};
-
-// The game a run's session is about, as whoever starts the run names it: the
-// program, the file of its folder a recording keeps as the run found it (the
-// table of champions), the data files it reads (patterns, as "*.fon"), and
-// where its screen shows a match's score.
-struct Juego {
-    int (*programa)() = nullptr;
-    std::string tabla;
-    std::vector<std::string> datos;
-    Rotulo puntos;
-};
 
 class Sesion {
   public:
@@ -118,52 +102,6 @@ class AnfitrionMudo final : public Anfitrion {
     std::int64_t t_us_ = 0;
 };
 
-// The final score of each match of a run, read off the machine's screen: a
-// head that passes everything on to the tape's, and at every sync point looks
-// at the place where the game shows the score. A match has ended when its
-// score is gone from there (the screen cleared after it); one still shown
-// when the run ends was cut short, and has no final score.
-class Tanteo final : public Cabezal {
-  public:
-    Tanteo(Cabezal& cinta, const Video& video, Rotulo puntos)
-        : cinta_(cinta), video_(video), puntos_(std::move(puntos)) {}
-
-    // The final scores, in the order the matches ended, as the screen is now.
-    std::vector<int> partidas() const;
-
-    bool reproduce() const override { return cinta_.reproduce(); }
-    void entrada(std::int64_t t_ns, std::vector<Toma>& tomas) override {
-        mirar();
-        cinta_.entrada(t_ns, tomas);
-    }
-    std::int64_t salto(std::int64_t t_ns, std::int64_t anfitrion_ns) override {
-        return cinta_.salto(t_ns, anfitrion_ns);
-    }
-    void espera_empieza(std::int64_t t_ns, std::uint32_t pantalla) override {
-        cinta_.espera_empieza(t_ns, pantalla);
-    }
-    std::int64_t espera_acaba(std::int64_t t_ns) override { return cinta_.espera_acaba(t_ns); }
-    bool en_espera() const override { return cinta_.en_espera(); }
-    void altavoz(std::int64_t t_us, double hz) override { cinta_.altavoz(t_us, hz); }
-    bool suma_toca(std::int64_t t_ns) const override { return cinta_.suma_toca(t_ns); }
-    void suma(std::int64_t t_ns, std::uint32_t pantalla) override { cinta_.suma(t_ns, pantalla); }
-    std::optional<int> fin(std::int64_t t_ns) const override { return cinta_.fin(t_ns); }
-
-  private:
-    // The score the screen shows now, if it shows one.
-    std::optional<int> leer() const;
-    void mirar();
-
-    Cabezal& cinta_;
-    const Video& video_;
-    Rotulo puntos_;
-    std::uint64_t version_ = 0;        // the screen last looked at
-    std::vector<std::uint8_t> visto_;  // ... and the pixels of the place on it
-    int alto_ = 0;
-    std::optional<int> en_juego_;  // the score of the match on the screen
-    std::vector<int> acabadas_;
-};
-
 // Runs a replay to its end as fast as it goes, with no window: prints each
 // match's final score, the table of champions it left (in hex) and the exit
 // status on `salida`, one line each, a difference or a bad file on `errores`.
@@ -172,26 +110,5 @@ class Tanteo final : public Cabezal {
 int reproducir_sin_ventana(const std::filesystem::path& archivo,
                            const std::vector<std::filesystem::path>& datos, const Juego& juego,
                            std::FILE* salida, std::FILE* errores);
-
-// A host whose clock runs at `ritmo` percent of another's (0: as fast as
-// the machine can). A replay's speed: what it shows comes from the recording.
-class AnfitrionAlRitmo final : public Anfitrion {
-  public:
-    AnfitrionAlRitmo(Anfitrion& real, int ritmo);
-    std::int64_t ahora_us() override;
-    void dormir_hasta(ColaEventos& cola, std::int64_t hasta_us) override;
-    void esperar_entrada(ColaEventos& cola, std::int64_t hasta_us) override;
-    void presentar(const Cuadro& c) override { real_.presentar(c); }
-    void capturar(bool propia) override { real_.capturar(propia); }
-    void altavoz(std::int64_t t_us, double hz) override { real_.altavoz(al_real(t_us), hz); }
-
-  private:
-    std::int64_t al_real(std::int64_t t_us) const;
-
-    Anfitrion& real_;
-    int ritmo_;
-    std::int64_t base_;         // the real clock when it started
-    std::int64_t virtual_ = 0;  // with ritmo 0: time gone by, as slept
-};
 
 }  // namespace plataforma

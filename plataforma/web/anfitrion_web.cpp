@@ -188,6 +188,10 @@ bool AnfitrionWeb::tomar(ColaEventos& cola, bool siempre) {
             case captura:
                 dar_captura();
                 break;
+            case cerrar:
+                cola.pedir_cierre();
+                hubo = true;
+                break;
             default:
                 break;
         }

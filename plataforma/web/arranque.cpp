@@ -10,14 +10,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "comun/marcador_dat.hpp"
+#include "comun/puntos_en_pantalla.hpp"
+#include "plataforma/cinta/tanteo.hpp"
 #include "plataforma/maquina/causas.hpp"
 #include "plataforma/maquina/disco.hpp"
 #include "plataforma/maquina/maquina.hpp"
 #include "plataforma/maquina/terminal.hpp"
 #include "plataforma/web/anfitrion_web.hpp"
+#include "plataforma/web/grabaciones.hpp"
 #include "quimpo/main.hpp"
 
 // The reset utility's entry point, linked in under this name. It runs on a
@@ -35,11 +40,28 @@ int web_tomar_carpeta();
 int web_soltar_carpeta(int bien);
 // The program ended with `estado`; `error` says why when it failed.
 void web_fin(int estado, const char* error);
+// Each match's final score, and a replay's end (grabaciones.hpp).
+void web_partidas(const int* puntos, int n);
+void web_reproduccion_fin(int estado, const char* texto);
+// Sleeps up to `ms` ms (anfitrion_web.cpp).
+void web_dormir(int ms);
 }
 
 namespace {
 
 constexpr const char* carpeta = "/juego";
+
+// The game the page runs, as its recordings and replays know it: its program,
+// its table of champions (what a recording keeps of the folder) and where a
+// match shows its score.
+const plataforma::Juego juego_quimpo{
+    .programa = &quimpo::main,
+    .tabla = comun::archivo_marcador,
+    .datos = {},
+    .puntos = {.fila = comun::fila_puntos,
+               .columna = comun::columna_puntos,
+               .texto = comun::rotulo_puntos},
+};
 constexpr const char* datos = "/datos";
 
 // The game's own files as this build packs them (the read-me, the heading
@@ -84,18 +106,37 @@ int main() {
         plataforma::web::AnfitrionWeb anfitrion(&vaciar_tabla);
         plataforma::Opciones opciones;
         opciones.carpeta = carpeta;
+        // Every run records itself.
+        const auto cinta = plataforma::web::grabar(opciones, juego_quimpo);
         plataforma::Maquina m(anfitrion, opciones);
         // Every tab of the page holds a copy of the folder: a champion is
         // put into the table as the storage holds it now, under their lock.
         m.disco.tomar_comun = [] { return web_tomar_carpeta() != 0; };
         m.disco.soltar_comun = [](bool bien) { return web_soltar_carpeta(bien) != 0; };
         anfitrion.espera = [&m] { return int(m.espera()); };
+        // Each match's final score, read off the screen, for the page.
+        std::optional<plataforma::Tanteo> tanteo;
+        if (cinta) m.cinta = &tanteo.emplace(*cinta, m.video, juego_quimpo.puntos);
         estado = plataforma::ejecutar(m, &quimpo::main);
+        if (cinta) cinta->terminar(estado, m.reloj.desde_inicio_ns());
+        const std::vector<int> partidas = tanteo ? tanteo->partidas() : std::vector<int>{};
+        web_partidas(partidas.data(), int(partidas.size()));
     } catch (const std::exception& ex) {
         static std::string mensaje;
         mensaje = ex.what();
         error = mensaje.c_str();
     }
     web_fin(estado, error);
-    return estado;
+    // The page's replays, one after another, for as long as the page is open.
+    for (;;) {
+        if (const auto ritmo = plataforma::web::reproduccion_pedida()) {
+            try {
+                plataforma::web::reproducir(*ritmo, juego_quimpo);
+            } catch (const std::exception& ex) {
+                web_reproduccion_fin(1, ex.what());
+            }
+        } else {
+            web_dormir(1000);
+        }
+    }
 }

@@ -75,6 +75,22 @@ mergeInto(LibraryManager.library, {
       Module['pagina'].soltarCarpeta(bien !== 0).then(function(hecho) { despertar(hecho ? 1 : 0); });
     });
   },
+  // The recordings (grabaciones.js).
+  web_grabacion: function(bytes, n, nueva) {
+    Module['grabaciones'].grabacion(HEAPU8.slice(bytes, bytes + n), nueva !== 0);
+  },
+  web_empieza: function(reproduccion) {
+    Module['grabaciones'].empieza(reproduccion !== 0);
+  },
+  web_partidas: function(puntos, n) {
+    Module['grabaciones'].partidas(Array.from(HEAP32.subarray(puntos >> 2, (puntos >> 2) + n)));
+  },
+  web_reproduccion_fin: function(estado, texto) {
+    Module['grabaciones'].fin(estado, UTF8ToString(texto));
+  },
+  web_pedida: function() {
+    return Module['grabaciones'].pedida();
+  },
   web_fin: function(estado, error) {
     Module['pagina'].fin(estado, UTF8ToString(error));
   },

@@ -20,6 +20,7 @@ enum Entrada : int {
     captura = 7,   // the page's screenshot control
     pausa = 8,     // Pause or F10 (0), the page hidden or out of focus (1), back (2)
     volumen = 9,   // F7 (0), F8 (1), F9 (2), the page's control's level (3, the level)
+    cerrar = 10,   // the page ends the run (a replay takes its place)
 };
 
 struct NombreEntrada {

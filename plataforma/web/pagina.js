@@ -17,7 +17,7 @@ var Module = {
   const ANCHO = 640;
   // The kinds of queued input and the keys without a character (ENTRADAS,
   // ESPECIALES) come from claves.js, written from the browser host's headers.
-  const {ESPECIAL, CARACTER, MOVER, PULSAR, SOLTAR, VACIAR, CAPTURA} = ENTRADAS;
+  const {ESPECIAL, CARACTER, MOVER, PULSAR, SOLTAR, VACIAR, CAPTURA, CERRAR} = ENTRADAS;
   const TASA = 48000;
 
   const $ = (id) => document.getElementById(id);
@@ -325,6 +325,25 @@ var Module = {
     // For the page's other scripts: the input queue, and the overlays drawn again.
     poner: poner,
     repintarCapas: capas,
+    // Another run takes the page (a replay): what the last one left goes.
+    empieza: () => {
+      terminado = false;
+      estado.fin = null;
+      cola.length = 0;
+      document.body.classList.remove('terminado');
+      if (audio && audio.state === 'closed') audio = null;
+      empezarAudio();
+    },
+    // Ends the run, as the window's close button does; once it has ended,
+    // wakes the program that waits for the next one.
+    cerrar: () => {
+      if (!terminado) return poner(CERRAR, 0, 0);
+      if (despertar) {
+        clearTimeout(temporizador);
+        temporizador = 0;
+        mensaje();
+      }
+    },
   };
   colocar();
 })();

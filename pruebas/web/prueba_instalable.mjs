@@ -54,7 +54,7 @@ try {
     fallo(`the page for everyone: ${JSON.stringify(accesible)}`);
   // Shift+Tab reaches the page's controls and goes through them all.
   const enfocados = [];
-  const botones = await pagina.evaluate(() => document.querySelectorAll('nav button, nav input').length);
+  const botones = await pagina.evaluate(() => document.querySelectorAll('nav button, nav input, nav select').length);
   for (let k = 0; k < botones; ++k) {
     await pagina.keyboard.press('Shift+Tab');
     enfocados.push(await pagina.evaluate(() => document.activeElement.tagName === 'BUTTON' ?
