@@ -218,3 +218,23 @@ export async function abrir(carpetaWeb, tablaVga, opciones = {}, ajustes = {}) {
   };
   return {servidor, perfil, navegador, pagina, errores, leer, tecla, cerrar};
 }
+
+// Runs a browser test's body (of a browser abrir() gave): the test passes when
+// the body returns and the page's console holds no error; a failure prints
+// FAIL with its reason, and what the console had. The browser is closed in
+// any case, then `despues(estado)` runs; the process exits with the status.
+export async function probar({errores, cerrar}, cuerpo, despues = () => {}) {
+  let estado = 1;
+  try {
+    await cuerpo();
+    if (errores.length) fallo(`errors in the browser's console:\n${errores.join('\n')}`);
+    estado = 0;
+  } catch (e) {
+    console.error(e instanceof Fallo ? `FAIL: ${e.message}` : e);
+    if (errores.length) console.error(`console errors:\n${errores.join('\n')}`);
+  } finally {
+    await cerrar();
+    await despues(estado);
+  }
+  process.exit(estado);
+}

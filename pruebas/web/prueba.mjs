@@ -20,7 +20,7 @@ import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 import {
-  abrir, blanco, dorada, esperar, fallo, Fallo, hasta, hexa, paso, registro, TABLA_NUEVA,
+  abrir, blanco, dorada, esperar, fallo, hasta, hexa, paso, probar, registro, TABLA_NUEVA,
 } from './comun.mjs';
 
 const AQUI = path.dirname(fileURLToPath(import.meta.url));
@@ -47,8 +47,7 @@ const HZ = {a: 523, s: 587, d: 659, f: 698, g: 784};
 
 const {servidor, perfil, navegador, pagina, errores, leer, tecla, cerrar} =
     await abrir(carpetaWeb, tablaVga);
-let estado = 1;
-try {
+await probar({errores, cerrar}, async () => {
   const cdp = await navegador.newCDPSession(pagina);
   const PREGUNTA = dorada('pregunta'), PRESEN_FINAL = dorada('presen_final');
   // The screens are compared while the game waits for a key: reading the
@@ -418,14 +417,4 @@ try {
   if (!(await pagina.isVisible('#final')) || (await pagina.isVisible('#pantalla')))
     fallo('the end of the run is not told on the page');
   paso('"n": the page says the game has ended and offers to start again');
-
-  if (errores.length) fallo(`errors in the browser's console:\n${errores.join('\n')}`);
-  paso('no error in the browser\'s console');
-  estado = 0;
-} catch (e) {
-  console.error(e instanceof Fallo ? `FAIL: ${e.message}` : e);
-  if (errores.length) console.error(`console errors:\n${errores.join('\n')}`);
-} finally {
-  await cerrar();
-}
-process.exit(estado);
+});

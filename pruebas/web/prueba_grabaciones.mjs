@@ -21,7 +21,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import {abrir, dorada, esperar, fallo, Fallo, hasta, hexa, paso, registro, TABLA_NUEVA} from './comun.mjs';
+import {abrir, dorada, esperar, fallo, hasta, hexa, paso, probar, registro, TABLA_NUEVA} from './comun.mjs';
 
 const [carpetaWeb, tablaVga] = process.argv.slice(2);
 const NATIVO = process.env.QUIMPO_NATIVO;
@@ -61,8 +61,7 @@ const crc32 = (b) => {
 };
 
 const {servidor, pagina, errores, leer, tecla, cerrar} = await abrir(carpetaWeb, tablaVga);
-let estado = 1;
-try {
+await probar({errores, cerrar}, async () => {
   const enEspera = () => pagina.evaluate(() => window.quimpo.esperando);
   const PREGUNTA = dorada('pregunta'), PRESEN_FINAL = dorada('presen_final');
   const texto = (f, c, n) => leer('texto', f, c, n);
@@ -226,15 +225,7 @@ try {
       fallo(`${que}: the page ${JSON.stringify(rt)}, the native replay ${JSON.stringify(nt)}`);
     paso(`${que}: status ${rt.estado} as natively, "${rt.aviso}"`);
   }
-
-  if (errores.length) fallo(`errors in the browser's console:\n${errores.join('\n')}`);
-  estado = 0;
-} catch (e) {
-  console.error(e instanceof Fallo ? `FAIL: ${e.message}` : e);
-  if (errores.length) console.error(`console errors:\n${errores.join('\n')}`);
-} finally {
-  await cerrar();
+}, async (estado) => {
   if (estado === 0) fs.rmSync(tmp, {recursive: true, force: true});
   else console.error(`files kept in ${tmp}`);
-}
-process.exit(estado);
+});

@@ -12,7 +12,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import {abrir, esperar, fallo, Fallo, hasta, paso} from './comun.mjs';
+import {abrir, esperar, fallo, hasta, paso, probar} from './comun.mjs';
 import {servir} from './servidor.mjs';
 
 const [carpetaWeb, tablaVga] = process.argv.slice(2);
@@ -26,8 +26,7 @@ const copia = fs.mkdtempSync(path.join(os.tmpdir(), 'quimpo-web-'));
 fs.cpSync(carpetaWeb, copia, {recursive: true});
 const {servidor, navegador, pagina, errores, leer, cerrar} = await abrir(copia, tablaVga);
 let otro = null;
-let estado = 1;
-try {
+await probar({errores, cerrar}, async () => {
   const cdp = await navegador.newCDPSession(pagina);
   const arranca = async (que) => {
     // The sound question, answered silent, then the title in the graphics mode.
@@ -129,17 +128,10 @@ try {
   const css = await pagina.evaluate(() => fetch('estilo.css').then((r) => r.text()));
   if (!css.includes(MARCA)) fallo('the page kept the old build\'s estilo.css');
   paso('a new build replaced the kept files at the next visit; the old cache is gone');
-
-  if (errores.length) fallo(`the page logged errors:\n${errores.join('\n')}`);
-  estado = 0;
-} catch (e) {
-  console.error(e instanceof Fallo ? `FAIL: ${e.message}` : e);
-} finally {
-  await cerrar();
+}, async (estado) => {
   if (otro) otro.cerrar();
   fs.rmSync(copia, {recursive: true, force: true});
-}
-process.exit(estado);
+});
 
 // What the browser says stands in the way of installing the page.
 async function estorbos(cdp) {

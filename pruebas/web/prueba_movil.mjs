@@ -14,7 +14,7 @@
 // Usage: node prueba_movil.mjs WEB_FOLDER VGA_TABLE
 import path from 'node:path';
 
-import {abrir, esperar, fallo, Fallo, hasta, paso} from './comun.mjs';
+import {abrir, esperar, fallo, hasta, paso, probar} from './comun.mjs';
 
 const [carpetaWeb, tablaVga] = process.argv.slice(2);
 if (!carpetaWeb || !tablaVga) {
@@ -26,8 +26,7 @@ const TUMBADO = {width: 844, height: 390}, DE_PIE = {width: 390, height: 844};
 const {servidor, perfil, navegador, pagina, errores, leer, cerrar} = await abrir(carpetaWeb, tablaVga, {
   viewport: TUMBADO, isMobile: true, hasTouch: true, deviceScaleFactor: 2,
 });
-let estado = 1;
-try {
+await probar({errores, cerrar}, async () => {
   const cdp = await navegador.newCDPSession(pagina);
   const foto = (nombre) => pagina.screenshot({path: path.join(process.env.QUIMPO_FOTOS || perfil, nombre)});
   const ver = () => pagina.evaluate(() => {
@@ -150,12 +149,4 @@ try {
   const fin = (await ver()).fin;
   if (fin.estado !== 0) fallo(`Salir ended the run with ${JSON.stringify(fin)}`);
   paso('Otra played a second match; Salir ended the run');
-
-  if (errores.length) fallo(`the page logged errors:\n${errores.join('\n')}`);
-  estado = 0;
-} catch (e) {
-  console.error(e instanceof Fallo ? `FAIL: ${e.message}` : e);
-} finally {
-  await cerrar();
-}
-process.exit(estado);
+});

@@ -13,7 +13,7 @@
 //   - the phone's keyboard is let go once the match runs.
 //
 // Usage: node prueba_pausa.mjs WEB_FOLDER VGA_TABLE
-import {abrir, dorada, esperar, fallo, Fallo, hasta, paso} from './comun.mjs';
+import {abrir, dorada, esperar, fallo, hasta, paso, probar} from './comun.mjs';
 
 const [carpetaWeb, tablaVga] = process.argv.slice(2);
 if (!carpetaWeb || !tablaVga) {
@@ -22,8 +22,7 @@ if (!carpetaWeb || !tablaVga) {
 }
 
 const {servidor, navegador, pagina, errores, leer, tecla, cerrar} = await abrir(carpetaWeb, tablaVga);
-let estado = 1;
-try {
+await probar({errores, cerrar}, async () => {
   const cdp = await navegador.newCDPSession(pagina);
   const PREGUNTA = dorada('pregunta'), PRESEN_FINAL = dorada('presen_final');
   const q = (f, ...a) => pagina.evaluate(([f, a]) => {
@@ -267,13 +266,4 @@ try {
   const deslizador = await pagina.inputValue('#volumen');
   if (!kept || deslizador !== '70') fallo(`after a reload: ${JSON.stringify(await q('volumen'))}, slider ${deslizador}`);
   paso('after a reload: 70 %, muted, on the gain and the slider');
-
-  if (errores.length) fallo(`errors in the browser's console:\n${errores.join('\n')}`);
-  estado = 0;
-} catch (e) {
-  console.error(e instanceof Fallo ? `FAIL: ${e.message}` : e);
-  if (errores.length) console.error(`console errors:\n${errores.join('\n')}`);
-} finally {
-  await cerrar();
-}
-process.exit(estado);
+});
