@@ -68,11 +68,17 @@ echo "$cuerpo" | grep -q "\"puntos\":\[$puntos_a\]" || fallo "its score is not $
 echo "$cuerpo" | grep -q '"campeones":\["\\u003cb\\u003eana"\]' || fallo "its champion: $cuerpo"
 enviar "$T/a.qgr"
 [ "$codigo" = 200 ] && echo "$cuerpo" | grep -q '"nueva":false' || fallo "again: $codigo $cuerpo"
-enviar "$T/b.qgr" -H 'Accept: text/plain'
-[ "$codigo" = 201 ] || fallo "the second recording: $codigo $cuerpo"
+# The game sends the second itself, and says what the server found.
+"$obra/juego/quimpo" --enviar "$url" "$T/b.qgr" >"$T/respuesta" 2>&1 || fallo "quimpo --enviar: $?"
+cuerpo=$(cat "$T/respuesta")
 echo "$cuerpo" | grep -qx "Partida 1: $puntos_b puntos" || fallo "the text answer's score: $cuerpo"
 # Its table already had <b>ana: the one new champion is luis.
 echo "$cuerpo" | grep -qx "Campeón: luis" || fallo "the text answer's champion: $cuerpo"
+# By default the last run's recording, in the folder it runs in.
+mkdir "$T/carpeta" && cp "$T/a.qgr" "$T/carpeta/ultima.qgr"
+(cd "$T/carpeta" && exec "$obra/juego/quimpo" --enviar "$url/") >"$T/respuesta" 2>&1 ||
+    fallo "quimpo --enviar with the last run's: $?"
+grep -q "^Esa grabación ya estaba" "$T/respuesta" || fallo "quimpo --enviar: $(cat "$T/respuesta")"
 paso "kept once each with its score and its new champion"
 
 # Damaged and tampered: each refused with the replay's reason, nothing kept.
@@ -89,6 +95,10 @@ for caso in byte cortada movida tabla ruido; do
     [ "$codigo" = 422 ] && [ -n "$motivo" ] || fallo "$caso: $codigo $cuerpo"
     echo "  $caso: $codigo $motivo"
 done
+rc=0
+"$obra/juego/quimpo" --enviar "$url" "$T/movida.qgr" >/dev/null 2>"$T/errores" || rc=$?
+[ "$rc" = 1 ] && grep -q "^Rechazada: la reproducción no coincide" "$T/errores" ||
+    fallo "quimpo --enviar of a tampered recording: $rc $(cat "$T/errores")"
 [ "$(curl -s "$url/tabla.json" | grep -c '"id":')" = 2 ] || fallo "a refused recording was kept"
 paso "damaged and tampered recordings refused with a reason"
 
