@@ -50,7 +50,8 @@ int grabar(const fs::path& carpeta, const std::string& nombre, const fs::path& s
     o.maquina.carpeta = carpeta;
     o.cinta = &cinta;
     // A hand sweeping the field with the button held down now and then.
-    int x = 0, paso = 7, lecturas = 0;
+    // Its step follows the name, so that two champions score apart.
+    int x = 0, paso = 3 + int(nombre.size()), lecturas = 0;
     o.raton = [&](const plataforma::Maquina&) {
         x += paso;
         if (x < 0 || x > 635) paso = -paso, x += 2 * paso;

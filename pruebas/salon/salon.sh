@@ -110,10 +110,9 @@ paso "a body over the limit: 413"
 
 # The table best first, the recordings as they came, the names escaped.
 tabla=$(curl -s "$url/tabla.json")
-primero=$([ "$puntos_a" -ge "$puntos_b" ] && echo "<b>ana" || echo luis)
-mejor=$(echo "$tabla" | sed -n '2s/.*"mejor":\([0-9]*\).*/\1/p')
-segundo=$(echo "$tabla" | sed -n '3s/.*"mejor":\([0-9]*\).*/\1/p')
-[ -n "$mejor" ] && [ "$mejor" -ge "$segundo" ] || fallo "not best first: $tabla"
+[ "$puntos_a" != "$puntos_b" ] || fallo "the two recordings scored alike: the order shows nothing"
+primero=$([ "$puntos_a" -gt "$puntos_b" ] && echo 'u003cb' || echo luis)
+echo "$tabla" | sed -n 2p | grep -q "\"campeones\":\[\"\\\\*$primero" || fallo "not best first: $tabla"
 id_a=$(echo "$tabla" | grep 'u003cb' | sed -n 's/^{"id":\([0-9]*\),.*/\1/p')
 curl -s -o "$T/bajada.qgr" "$url/grabaciones/$id_a.qgr"
 cmp -s "$T/bajada.qgr" "$T/a.qgr" || fallo "the download is not the recording"
