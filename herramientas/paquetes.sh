@@ -22,17 +22,18 @@ instalar_paquetes() {
 }
 
 # What building and playing need (the hall of fame server too: HTTP,
-# SQLite, and SHA-256 from OpenSSL).
+# SQLite, PostgreSQL's client, and SHA-256 from OpenSSL).
 PAQUETES_JUEGO=(g++ cmake make pkg-config libsdl2-dev console-setup-linux
                 xfonts-75dpi zlib1g-dev libasound2-dev libx11-dev libxext-dev
-                libcpp-httplib-dev libsqlite3-dev libssl-dev)
+                libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev)
 # What the browser build needs besides (./jugar --web): Emscripten, the
 # JavaScript runtime its compiler runs on, and a plain static server.
 PAQUETES_WEB=(emscripten nodejs python3)
 # What the tests need besides.
 PAQUETES_PRUEBAS=(libgtest-dev libbenchmark-dev xvfb xauth xdotool sox imagemagick
                   fonts-wine clang libclang-rt-14-dev clang-format desktop-file-utils openbox
-                  python3 chromium lintian dpkg-dev appstream man-db x11-utils curl)
+                  python3 chromium lintian dpkg-dev appstream man-db x11-utils curl
+                  postgresql)
 # The browser test's driver comes through npm. A Node.js from elsewhere than
 # Debian carries its own npm, which Debian's npm package conflicts with.
 command -v npm >/dev/null 2>&1 || PAQUETES_PRUEBAS+=(npm)

@@ -3,17 +3,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <mutex>
 #include <sstream>
 
 namespace salon {
 
 namespace {
-
-std::string unir(const std::vector<std::string>& v) {
-    std::string s;
-    for (const auto& x : v) s += (s.empty() ? "" : "\n") + x;
-    return s;
-}
 
 std::vector<std::string> partir(const std::string& s, char sep) {
     std::vector<std::string> v;
@@ -23,6 +18,24 @@ std::vector<std::string> partir(const std::string& s, char sep) {
         if (!x.empty()) v.push_back(x);
     return v;
 }
+
+class BaseSqlite final : public Base {
+  public:
+    explicit BaseSqlite(const std::filesystem::path& archivo);
+    ~BaseSqlite() override;
+    BaseSqlite(const BaseSqlite&) = delete;
+    BaseSqlite& operator=(const BaseSqlite&) = delete;
+    std::optional<Entrada> buscar(const std::string& sha256) override;
+    Entrada guardar(Entrada e, const std::vector<std::uint8_t>& bytes, bool& nueva) override;
+    std::vector<Entrada> tabla() override;
+    std::optional<std::vector<std::uint8_t>> grabacion(std::int64_t id) override;
+
+  private:
+    void ejecutar(const char* sql);
+    std::vector<Entrada> leer(const std::string& sql, const std::string* valor);
+    sqlite3* db_ = nullptr;
+    std::mutex m_;
+};
 
 // A prepared statement, finalized at the end of its scope.
 class Orden {
@@ -68,12 +81,44 @@ class Orden {
     sqlite3_stmt* s_ = nullptr;
 };
 
+}  // namespace
+
+std::string texto_puntos(const std::vector<int>& puntos) {
+    std::string s;
+    for (int p : puntos) s += (s.empty() ? "" : ",") + std::to_string(p);
+    return s;
+}
+
+std::vector<int> puntos_de(const std::string& texto) {
+    std::vector<int> v;
+    for (const auto& p : partir(texto, ',')) v.push_back(std::stoi(p));
+    return v;
+}
+
+std::string texto_nombres(const std::vector<std::string>& nombres) {
+    std::string s;
+    for (const auto& x : nombres) s += (s.empty() ? "" : "\n") + x;
+    return s;
+}
+
+std::vector<std::string> nombres_de(const std::string& texto) {
+    return partir(texto, '\n');
+}
+
+std::unique_ptr<Base> abrir_base(const std::string& donde) {
+    if (donde.starts_with("postgresql://") || donde.starts_with("postgres://"))
+        return abrir_postgres(donde);
+    return std::make_unique<BaseSqlite>(donde);
+}
+
+namespace {
+
 constexpr const char* columnas =
     "SELECT id, sha256, puntos, mejor, campeones, fecha, version FROM grabaciones ";
 
 }  // namespace
 
-Base::Base(const std::filesystem::path& archivo) {
+BaseSqlite::BaseSqlite(const std::filesystem::path& archivo) {
     if (sqlite3_open(archivo.c_str(), &db_) != SQLITE_OK) {
         std::string e = db_ ? sqlite3_errmsg(db_) : "sin memoria";
         sqlite3_close(db_);
@@ -95,11 +140,11 @@ Base::Base(const std::filesystem::path& archivo) {
     ejecutar("CREATE INDEX IF NOT EXISTS grabaciones_mejor ON grabaciones (mejor DESC, id)");
 }
 
-Base::~Base() {
+BaseSqlite::~BaseSqlite() {
     sqlite3_close(db_);
 }
 
-void Base::ejecutar(const char* sql) {
+void BaseSqlite::ejecutar(const char* sql) {
     char* error = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
         std::string e = error ? error : "error de la base";
@@ -108,7 +153,7 @@ void Base::ejecutar(const char* sql) {
     }
 }
 
-std::vector<Entrada> Base::leer(const std::string& sql, const std::string* valor) {
+std::vector<Entrada> BaseSqlite::leer(const std::string& sql, const std::string* valor) {
     Orden o(db_, sql);
     if (valor) o.texto(1, *valor);
     std::vector<Entrada> v;
@@ -116,9 +161,9 @@ std::vector<Entrada> Base::leer(const std::string& sql, const std::string* valor
         Entrada e;
         e.id = o.col_entero(0);
         e.sha256 = o.col_texto(1);
-        for (const auto& p : partir(o.col_texto(2), ',')) e.puntos.push_back(std::stoi(p));
+        e.puntos = puntos_de(o.col_texto(2));
         e.mejor = int(o.col_entero(3));
-        e.nombres = partir(o.col_texto(4), '\n');
+        e.nombres = nombres_de(o.col_texto(4));
         e.fecha = o.col_texto(5);
         e.version = o.col_texto(6);
         v.push_back(std::move(e));
@@ -126,27 +171,23 @@ std::vector<Entrada> Base::leer(const std::string& sql, const std::string* valor
     return v;
 }
 
-std::optional<Entrada> Base::buscar(const std::string& sha256) {
+std::optional<Entrada> BaseSqlite::buscar(const std::string& sha256) {
     std::lock_guard l(m_);
     auto v = leer(std::string(columnas) + "WHERE sha256 = ?1", &sha256);
     if (v.empty()) return std::nullopt;
     return v.front();
 }
 
-Entrada Base::guardar(Entrada e, const std::vector<std::uint8_t>& bytes, bool& nueva) {
+Entrada BaseSqlite::guardar(Entrada e, const std::vector<std::uint8_t>& bytes, bool& nueva) {
     std::lock_guard l(m_);
-    std::string puntos;
-    e.mejor = 0;
-    for (int p : e.puntos) {
-        puntos += (puntos.empty() ? "" : ",") + std::to_string(p);
-        e.mejor = std::max(e.mejor, p);
-    }
+    const std::string puntos = texto_puntos(e.puntos);
+    e.mejor = e.puntos.empty() ? 0 : *std::max_element(e.puntos.begin(), e.puntos.end());
     ejecutar("BEGIN IMMEDIATE");
     try {
         Orden o(db_,
                 "INSERT INTO grabaciones (sha256, puntos, mejor, campeones, fecha, version, datos)"
                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT (sha256) DO NOTHING");
-        o.texto(1, e.sha256).texto(2, puntos).entero(3, e.mejor).texto(4, unir(e.nombres));
+        o.texto(1, e.sha256).texto(2, puntos).entero(3, e.mejor).texto(4, texto_nombres(e.nombres));
         o.texto(5, e.fecha).texto(6, e.version).blob(7, bytes);
         o.paso();
         nueva = sqlite3_changes(db_) == 1;
@@ -160,12 +201,12 @@ Entrada Base::guardar(Entrada e, const std::vector<std::uint8_t>& bytes, bool& n
     }
 }
 
-std::vector<Entrada> Base::tabla() {
+std::vector<Entrada> BaseSqlite::tabla() {
     std::lock_guard l(m_);
     return leer(std::string(columnas) + "ORDER BY mejor DESC, id", nullptr);
 }
 
-std::optional<std::vector<std::uint8_t>> Base::grabacion(std::int64_t id) {
+std::optional<std::vector<std::uint8_t>> BaseSqlite::grabacion(std::int64_t id) {
     std::lock_guard l(m_);
     Orden o(db_, "SELECT datos FROM grabaciones WHERE id = ?1");
     o.entero(1, id);

@@ -1,18 +1,14 @@
-// The world table: the recordings that held, each with what its replay found,
-// in an SQLite file. A recording is kept whole or not at all (one
-// transaction), and the same bytes twice are one entry.
+// The world table: the recordings that held, each with what its replay found. A recording is kept
+// whole or not at all (one transaction), and the same bytes twice are one entry.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-struct sqlite3;
 
 namespace salon {
 
@@ -31,27 +27,29 @@ struct FalloBase : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The table's store: an SQLite file, or a PostgreSQL server that any number
+// of server processes share.
 class Base {
   public:
-    explicit Base(const std::filesystem::path& archivo);
-    ~Base();
-    Base(const Base&) = delete;
-    Base& operator=(const Base&) = delete;
-
-    std::optional<Entrada> buscar(const std::string& sha256);
+    virtual ~Base() = default;
+    virtual std::optional<Entrada> buscar(const std::string& sha256) = 0;
     // Keeps the entry and its recording; `nueva` says whether it was not there
     // already (when it was, the entry that was is returned).
-    Entrada guardar(Entrada e, const std::vector<std::uint8_t>& bytes, bool& nueva);
+    virtual Entrada guardar(Entrada e, const std::vector<std::uint8_t>& bytes, bool& nueva) = 0;
     // Best first.
-    std::vector<Entrada> tabla();
-    std::optional<std::vector<std::uint8_t>> grabacion(std::int64_t id);
-
-  private:
-    void ejecutar(const char* sql);
-    std::optional<Entrada> una(const char* donde, const std::string& valor);
-    std::vector<Entrada> leer(const std::string& sql, const std::string* valor);
-    sqlite3* db_ = nullptr;
-    std::mutex m_;
+    virtual std::vector<Entrada> tabla() = 0;
+    virtual std::optional<std::vector<std::uint8_t>> grabacion(std::int64_t id) = 0;
 };
+
+// `donde`: postgresql://... (or postgres://...) for a server, else the path
+// of an SQLite file.
+std::unique_ptr<Base> abrir_base(const std::string& donde);
+std::unique_ptr<Base> abrir_postgres(const std::string& conexion);
+
+// The columns of an entry as both stores keep them.
+std::string texto_puntos(const std::vector<int>& puntos);
+std::vector<int> puntos_de(const std::string& texto);
+std::string texto_nombres(const std::vector<std::string>& nombres);
+std::vector<std::string> nombres_de(const std::string& texto);
 
 }  // namespace salon

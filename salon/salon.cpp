@@ -43,7 +43,8 @@ constexpr const char* ayuda =
     "El salón de la fama: una tabla de campeones donde cada puntuación está comprobada\n"
     "reproduciendo su grabación.\n\n"
     "  --puerto N        el puerto en 127.0.0.1 (8642; 0 = uno libre)\n"
-    "  --base ARCHIVO    el archivo SQLite de la tabla (o QUIMPO_SALON_BASE;\n"
+    "  --base ARCHIVO    el archivo SQLite de la tabla, o postgresql://... para un\n"
+    "                    servidor PostgreSQL que compartan varios (o QUIMPO_SALON_BASE;\n"
     "                    por omisión salon.db en la carpeta de datos del juego)\n"
     "  --juego PROGRAMA  el quimpo que reproduce (por omisión, el de al lado)\n"
     "  --web URL         la página del juego en el navegador que reproduce\n"
@@ -190,10 +191,9 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<salon::Base> base;
     try {
-        base = std::make_unique<salon::Base>(a.base);
+        base = salon::abrir_base(a.base.string());
     } catch (const salon::FalloBase& e) {
-        std::fprintf(stderr, "quimpo-salon: no se puede abrir la base %s: %s\n", a.base.c_str(),
-                     e.what());
+        std::fprintf(stderr, "quimpo-salon: no se puede abrir la base: %s\n", e.what());
         return 1;
     }
     Turnos turnos(a.simultaneas);
@@ -305,7 +305,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     servidor = "http://127.0.0.1:" + std::to_string(puerto);
-    std::printf("El salón de la fama está en %s/ (base %s)\n", servidor.c_str(), a.base.c_str());
+    // A connection string may carry a password: it is not printed.
+    const std::string b = a.base.string();
+    const bool pg = b.starts_with("postgresql://") || b.starts_with("postgres://");
+    std::printf("El salón de la fama está en %s/ (base %s)\n", servidor.c_str(),
+                pg ? "PostgreSQL" : b.c_str());
     std::fflush(stdout);
     std::thread vigia([&] {
         int s = 0;
