@@ -137,6 +137,12 @@ Hecho ejecutar(const fs::path& juego, const fs::path& carpeta, const Limites& l)
         ::dup2(pe[1], 2);
         const int nulo = ::open("/dev/null", O_RDONLY);
         if (nulo >= 0) ::dup2(nulo, 0);
+        // The game starts with the signals as a fresh program has them (the
+        // server blocks its stop signals and ignores SIGPIPE).
+        sigset_t nada;
+        sigemptyset(&nada);
+        ::sigprocmask(SIG_SETMASK, &nada, nullptr);
+        ::signal(SIGPIPE, SIG_DFL);
         // Nothing of the server's (its sockets, its base) passes to the game.
         ::close_range(3, ~0u, 0);
         rlimit cpu{rlim_t(l.segundos_cpu), rlim_t(l.segundos_cpu) + 1};
