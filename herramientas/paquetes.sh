@@ -39,8 +39,8 @@ PAQUETES_PRUEBAS=(libgtest-dev libbenchmark-dev xvfb xauth xdotool sox imagemagi
 command -v npm >/dev/null 2>&1 || PAQUETES_PRUEBAS+=(npm)
 # What the measurements of pruebas/medidas/ need besides (run by hand, not by
 # the tests): a sound server with its null sink, the PC emulator of the anchor
-# and the assembler of its programs.
-PAQUETES_MEDIDAS=("${PAQUETES_PRUEBAS[@]}" pulseaudio pulseaudio-utils dosbox nasm)
+# and the assembler of its programs, and the HTTP load generator.
+PAQUETES_MEDIDAS=("${PAQUETES_PRUEBAS[@]}" pulseaudio pulseaudio-utils dosbox nasm wrk)
 
 # Debian's emcc finds its JavaScript modules only through NODE_PATH.
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"

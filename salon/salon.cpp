@@ -201,6 +201,9 @@ int main(int argc, char** argv) {
     // The replays hold their threads; the rest of the pool answers the others.
     svr.new_task_queue = [&] { return new httplib::ThreadPool(std::size_t(a.simultaneas) + 8); };
     svr.set_payload_max_length(a.tamano_max);
+    // Headers and body go out in separate writes: without this, a kept-alive
+    // connection waits on the peer's delayed acknowledgement at every answer.
+    svr.set_tcp_nodelay(true);
     svr.set_read_timeout(10, 0);
     svr.set_write_timeout(10, 0);
     std::string servidor;
