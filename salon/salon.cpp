@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -34,6 +36,7 @@ struct Ajustes {
     fs::path juego;
     std::string web = "http://127.0.0.1:8000/";
     int simultaneas = 0;
+    int por_direccion = 0;  // replays at once for one client address
     std::size_t tamano_max = 16u << 20;
     salon::Limites limites;
 };
@@ -50,6 +53,7 @@ constexpr const char* ayuda =
     "  --web URL         la página del juego en el navegador que reproduce\n"
     "                    (se le pasa ?reproducir=URL; http://127.0.0.1:8000/)\n"
     "  --simultaneas N   reproducciones a la vez (por omisión, los núcleos)\n"
+    "  --por-direccion N de ellas, las de una misma dirección (por omisión, la mitad)\n"
     "  --tiempo S        segundos de reloj y de CPU de una reproducción (120)\n"
     "  --memoria MIB     memoria de una reproducción en MiB (1024)\n"
     "  --tamano MIB      tamaño máximo de una grabación en MiB (16)\n"
@@ -100,6 +104,8 @@ Ajustes analizar(int argc, char** argv) {
             a.web = v;
         else if (o == "--simultaneas")
             a.simultaneas = numero(o, v, 1, 1024);
+        else if (o == "--por-direccion")
+            a.por_direccion = numero(o, v, 1, 1024);
         else if (o == "--tiempo")
             a.limites.segundos = a.limites.segundos_cpu = numero(o, v, 1, 86400);
         else if (o == "--memoria")
@@ -122,6 +128,7 @@ Ajustes analizar(int argc, char** argv) {
     if (::access(a.juego.c_str(), X_OK) != 0)
         fallo("no se encuentra el juego que reproduce: " + a.juego.string() + " (use --juego)");
     if (a.simultaneas == 0) a.simultaneas = int(std::max(1u, std::thread::hardware_concurrency()));
+    if (a.por_direccion == 0) a.por_direccion = std::max(1, a.simultaneas / 2);
     return a;
 }
 
@@ -155,21 +162,33 @@ std::string resumen(const salon::Entrada& e, bool nueva) {
     return s;
 }
 
-// Replays at once: a slot each, never more than the limit.
+// Replays at once: a slot each, never more than the limit, and never more
+// than its own limit for one client address, so that one cannot take them all.
 class Turnos {
   public:
-    explicit Turnos(int max) : max_(max) {}
-    bool tomar() {
-        int n = en_curso_.load();
-        while (n < max_)
-            if (en_curso_.compare_exchange_weak(n, n + 1)) return true;
-        return false;
+    Turnos(int max, int por_direccion) : max_(max), por_direccion_(por_direccion) {}
+    bool tomar(const std::string& direccion) {
+        std::lock_guard l(m_);
+        int& suyas = de_[direccion];
+        if (en_curso_ >= max_ || suyas >= por_direccion_) {
+            if (suyas == 0) de_.erase(direccion);
+            return false;
+        }
+        ++en_curso_;
+        ++suyas;
+        return true;
     }
-    void dejar() { en_curso_.fetch_sub(1); }
+    void dejar(const std::string& direccion) {
+        std::lock_guard l(m_);
+        --en_curso_;
+        if (--de_[direccion] <= 0) de_.erase(direccion);
+    }
 
   private:
-    const int max_;
-    std::atomic<int> en_curso_{0};
+    const int max_, por_direccion_;
+    int en_curso_ = 0;
+    std::map<std::string, int> de_;
+    std::mutex m_;
 };
 
 bool quiere_texto(const httplib::Request& r) {
@@ -196,7 +215,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quimpo-salon: no se puede abrir la base: %s\n", e.what());
         return 1;
     }
-    Turnos turnos(a.simultaneas);
+    Turnos turnos(a.simultaneas, a.por_direccion);
     httplib::Server svr;
     // The replays hold their threads; the rest of the pool answers the others.
     svr.new_task_queue = [&] { return new httplib::ThreadPool(std::size_t(a.simultaneas) + 8); };
@@ -253,7 +272,7 @@ int main(int argc, char** argv) {
             }
         };
         if (auto ya = base->buscar(e.sha256)) return responder(*ya, false);
-        if (!turnos.tomar()) {
+        if (!turnos.tomar(req.remote_addr)) {
             res.set_header("Retry-After", "5");
             return refusal(req, res, 503,
                            "hay demasiadas reproducciones en curso; vuelva a probar en un rato");
@@ -263,10 +282,10 @@ int main(int argc, char** argv) {
         try {
             v = salon::verificar(bytes, a.juego, a.limites);
         } catch (...) {
-            turnos.dejar();
+            turnos.dejar(req.remote_addr);
             throw;
         }
-        turnos.dejar();
+        turnos.dejar(req.remote_addr);
         if (!v.aceptada) return refusal(req, res, 422, v.motivo);
         e.puntos = v.puntos;
         e.nombres = v.nombres;

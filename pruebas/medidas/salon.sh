@@ -49,7 +49,7 @@ arrancar() {
     local i salida
     for i in $(seq "$2"); do
         salida=$T/servidor.$RANDOM
-        "$salon" --puerto 0 --base "$1" --simultaneas "$nucleos" >"$salida" 2>&1 &
+        "$salon" --puerto 0 --base "$1" --simultaneas "$nucleos" --por-direccion "$nucleos" >"$salida" 2>&1 &
         pids+=($!)
         until grep -q "está en" "$salida"; do sleep 0.05; done
         urls+=("$(sed -n 's|.*está en \(http://[0-9.:]*\)/.*|\1|p' "$salida")")

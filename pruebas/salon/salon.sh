@@ -4,7 +4,8 @@
 # found, once however often it comes; damaged and tampered ones are refused
 # with the replay's reason; a body over the limit is refused before any
 # replay; a replay that overstays is stopped, and replays beyond the limit
-# get 503 with a retry time; the page escapes the names it shows.
+# (or beyond one address's share) get 503 with a retry time; the page
+# escapes the names it shows.
 # Usage: salon.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
 obra=$(cd "$2" && pwd)
@@ -132,16 +133,25 @@ cat >"$T/lento" <<FIN
 exec sleep 30
 FIN
 chmod +x "$T/lento"
-arrancar --base "$T/lento.db" --juego "$T/lento" --simultaneas 1 --tiempo 2
+# Two at once, one of them for each address: a second from the same address
+# waits its turn, one from another address is taken, a third is beyond all.
+arrancar --base "$T/lento.db" --juego "$T/lento" --simultaneas 2 --por-direccion 1 --tiempo 2
 (enviar "$T/a.qgr"; echo "$codigo $cuerpo" >"$T/primera") &
 espera=$!
 for i in $(seq 100); do [ -e "$T/empezada" ] && break; sleep 0.05; done
 enviar "$T/b.qgr"
-[ "$codigo" = 503 ] && grep -qi '^Retry-After: [0-9]' "$T/cabeceras" || fallo "beyond the limit: $codigo $cuerpo"
-wait "$espera"
+[ "$codigo" = 503 ] && grep -qi '^Retry-After: [0-9]' "$T/cabeceras" || fallo "a second from one address: $codigo $cuerpo"
+rm -f "$T/empezada"
+(enviar "$T/b.qgr" --interface 127.0.0.2; echo "$codigo $cuerpo" >"$T/segunda") &
+espera2=$!
+for i in $(seq 100); do [ -e "$T/empezada" ] && break; sleep 0.05; done
+enviar "$T/movida.qgr" --interface 127.0.0.3
+[ "$codigo" = 503 ] || fallo "beyond the limit: $codigo $cuerpo"
+wait "$espera" "$espera2"
 grep -q '^422 .*pasó de 2 s' "$T/primera" || fallo "a replay that overstays: $(cat "$T/primera")"
+grep -q '^422 .*pasó de 2 s' "$T/segunda" || fallo "another address was not taken: $(cat "$T/segunda")"
 pgrep -f "sleep 30" -P $$ >/dev/null 2>&1 && fallo "the replay was left running"
-paso "an overstaying replay stopped; 503 with Retry-After beyond the limit"
+paso "an overstaying replay stopped; 503 with Retry-After beyond the limits"
 
 if [ "$fallos" -gt 0 ]; then
     echo "$fallos failed"
