@@ -167,16 +167,18 @@ std::string resumen(const salon::Entrada& e, bool nueva) {
 class Turnos {
   public:
     Turnos(int max, int por_direccion) : max_(max), por_direccion_(por_direccion) {}
-    bool tomar(const std::string& direccion) {
+    enum class Turno { dado, lleno, suyo_lleno };
+    Turno tomar(const std::string& direccion) {
         std::lock_guard l(m_);
         int& suyas = de_[direccion];
         if (en_curso_ >= max_ || suyas >= por_direccion_) {
+            const bool suyo = suyas >= por_direccion_;
             if (suyas == 0) de_.erase(direccion);
-            return false;
+            return suyo ? Turno::suyo_lleno : Turno::lleno;
         }
         ++en_curso_;
         ++suyas;
-        return true;
+        return Turno::dado;
     }
     void dejar(const std::string& direccion) {
         std::lock_guard l(m_);
@@ -272,10 +274,14 @@ int main(int argc, char** argv) {
             }
         };
         if (auto ya = base->buscar(e.sha256)) return responder(*ya, false);
-        if (!turnos.tomar(req.remote_addr)) {
+        if (const auto t = turnos.tomar(req.remote_addr); t != Turnos::Turno::dado) {
             res.set_header("Retry-After", "5");
             return refusal(req, res, 503,
-                           "hay demasiadas reproducciones en curso; vuelva a probar en un rato");
+                           t == Turnos::Turno::suyo_lleno
+                               ? "ya hay reproducciones en curso de su dirección; vuelva a "
+                                 "probar cuando acaben"
+                               : "hay demasiadas reproducciones en curso; vuelva a probar en "
+                                 "un rato");
         }
         const std::vector<std::uint8_t> bytes(req.body.begin(), req.body.end());
         salon::Veredicto v;

@@ -13,6 +13,26 @@ namespace {
 // A recording bigger than this is no recording of the game's.
 constexpr std::uintmax_t envio_max = 64u << 20;
 
+// What went wrong with the connection, for the player.
+const char* causa_http(httplib::Error e) {
+    switch (e) {
+        case httplib::Error::Connection:
+            return "no hay conexión con el servidor";
+        case httplib::Error::ConnectionTimeout:
+            return "el servidor no contesta";
+        case httplib::Error::Read:
+            return "el servidor cortó la respuesta o tardó demasiado";
+        case httplib::Error::Write:
+            return "el servidor cortó el envío";
+        case httplib::Error::SSLConnection:
+        case httplib::Error::SSLLoadingCerts:
+        case httplib::Error::SSLServerVerification:
+            return "la conexión segura con el servidor no se pudo establecer";
+        default:
+            return "la conexión falló";
+    }
+}
+
 }  // namespace
 
 int enviar_grabacion(const std::string& url, const std::filesystem::path& archivo,
@@ -50,8 +70,8 @@ int enviar_grabacion(const std::string& url, const std::filesystem::path& archiv
     const auto r = cliente.Post(ruta + "/grabaciones", {{"Accept", "text/plain"}}, datos,
                                 "application/octet-stream");
     if (!r) {
-        std::fprintf(errores, "quimpo: no se puede enviar a %s (%s)\n", url.c_str(),
-                     httplib::to_string(r.error()).c_str());
+        std::fprintf(errores, "quimpo: no se puede enviar a %s: %s\n", url.c_str(),
+                     causa_http(r.error()));
         return 1;
     }
     std::string texto = r->body;

@@ -80,6 +80,11 @@ mkdir "$T/carpeta" && cp "$T/a.qgr" "$T/carpeta/ultima.qgr"
 (cd "$T/carpeta" && exec "$obra/juego/quimpo" --enviar "$url/") >"$T/respuesta" 2>&1 ||
     fallo "quimpo --enviar with the last run's: $?"
 grep -q "^Esa grabación ya estaba" "$T/respuesta" || fallo "quimpo --enviar: $(cat "$T/respuesta")"
+# No server there: one line, in Spanish.
+rc=0
+"$obra/juego/quimpo" --enviar "http://127.0.0.1:1/" "$T/a.qgr" >/dev/null 2>"$T/errores" || rc=$?
+[ "$rc" = 1 ] && grep -qx "quimpo: no se puede enviar a http://127.0.0.1:1/: no hay conexión con el servidor" "$T/errores" ||
+    fallo "quimpo --enviar with no server: $rc $(cat "$T/errores")"
 paso "kept once each with its score and its new champion"
 
 # Damaged and tampered: each refused with the replay's reason, nothing kept.
@@ -140,13 +145,14 @@ arrancar --base "$T/lento.db" --juego "$T/lento" --simultaneas 2 --por-direccion
 espera=$!
 for i in $(seq 100); do [ -e "$T/empezada" ] && break; sleep 0.05; done
 enviar "$T/b.qgr"
-[ "$codigo" = 503 ] && grep -qi '^Retry-After: [0-9]' "$T/cabeceras" || fallo "a second from one address: $codigo $cuerpo"
+[ "$codigo" = 503 ] && grep -qi '^Retry-After: [0-9]' "$T/cabeceras" && echo "$cuerpo" | grep -q "de su dirección" ||
+    fallo "a second from one address: $codigo $cuerpo"
 rm -f "$T/empezada"
 (enviar "$T/b.qgr" --interface 127.0.0.2; echo "$codigo $cuerpo" >"$T/segunda") &
 espera2=$!
 for i in $(seq 100); do [ -e "$T/empezada" ] && break; sleep 0.05; done
 enviar "$T/movida.qgr" --interface 127.0.0.3
-[ "$codigo" = 503 ] || fallo "beyond the limit: $codigo $cuerpo"
+[ "$codigo" = 503 ] && echo "$cuerpo" | grep -q "demasiadas reproducciones" || fallo "beyond the limit: $codigo $cuerpo"
 wait "$espera" "$espera2"
 grep -q '^422 .*pasó de 2 s' "$T/primera" || fallo "a replay that overstays: $(cat "$T/primera")"
 grep -q '^422 .*pasó de 2 s' "$T/segunda" || fallo "another address was not taken: $(cat "$T/segunda")"
