@@ -74,7 +74,7 @@ enviar "$T/a.qgr"
 cuerpo=$(cat "$T/respuesta")
 echo "$cuerpo" | grep -qx "Partida 1: $puntos_b puntos" || fallo "the text answer's score: $cuerpo"
 # Its table already had <b>ana: the one new champion is luis.
-echo "$cuerpo" | grep -qx "Campeón: luis" || fallo "the text answer's champion: $cuerpo"
+[ "$(echo "$cuerpo" | grep "^Campeón: ")" = "Campeón: luis" ] || fallo "the text answer's champion: $cuerpo"
 # By default the last run's recording, in the folder it runs in.
 mkdir "$T/carpeta" && cp "$T/a.qgr" "$T/carpeta/ultima.qgr"
 (cd "$T/carpeta" && exec "$obra/juego/quimpo" --enviar "$url/") >"$T/respuesta" 2>&1 ||
