@@ -134,13 +134,14 @@ paso "the table best first ($primero), the download, the page escaped"
 # A replay that overstays is stopped; one beyond the limit gets 503.
 cat >"$T/lento" <<FIN
 #!/bin/sh
+echo \$\$ >>"$T/lentos"
 : >"$T/empezada"
 exec sleep 30
 FIN
 chmod +x "$T/lento"
 # Two at once, one of them for each address: a second from the same address
 # waits its turn, one from another address is taken, a third is beyond all.
-arrancar --base "$T/lento.db" --juego "$T/lento" --simultaneas 2 --por-direccion 1 --tiempo 2
+arrancar --base "$T/lento.db" --juego "$T/lento" --simultaneas 2 --por-direccion 1 --tiempo 5
 (enviar "$T/a.qgr"; echo "$codigo $cuerpo" >"$T/primera") &
 espera=$!
 for i in $(seq 100); do [ -e "$T/empezada" ] && break; sleep 0.05; done
@@ -154,9 +155,10 @@ for i in $(seq 100); do [ -e "$T/empezada" ] && break; sleep 0.05; done
 enviar "$T/movida.qgr" --interface 127.0.0.3
 [ "$codigo" = 503 ] && echo "$cuerpo" | grep -q "demasiadas reproducciones" || fallo "beyond the limit: $codigo $cuerpo"
 wait "$espera" "$espera2"
-grep -q '^422 .*pasó de 2 s' "$T/primera" || fallo "a replay that overstays: $(cat "$T/primera")"
-grep -q '^422 .*pasó de 2 s' "$T/segunda" || fallo "another address was not taken: $(cat "$T/segunda")"
-pgrep -f "sleep 30" -P $$ >/dev/null 2>&1 && fallo "the replay was left running"
+grep -q '^422 .*pasó de 5 s' "$T/primera" || fallo "a replay that overstays: $(cat "$T/primera")"
+grep -q '^422 .*pasó de 5 s' "$T/segunda" || fallo "another address was not taken: $(cat "$T/segunda")"
+[ "$(wc -l <"$T/lentos")" = 2 ] || fallo "not two replays ran: $(cat "$T/lentos")"
+while read -r p; do kill -0 "$p" 2>/dev/null && fallo "the replay $p was left running"; done <"$T/lentos"
 paso "an overstaying replay stopped; 503 with Retry-After beyond the limits"
 
 if [ "$fallos" -gt 0 ]; then
