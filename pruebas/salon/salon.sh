@@ -4,8 +4,8 @@
 # found, once however often it comes; damaged and tampered ones are refused
 # with the replay's reason; a body over the limit is refused before any
 # replay; a replay that overstays is stopped, and replays beyond the limit
-# (or beyond one address's share) get 503 with a retry time; the page
-# escapes the names it shows.
+# (or beyond one address's share) get 503 with a retry time; a client that
+# stalls holds up no one; the page escapes the names it shows.
 # Usage: salon.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
 obra=$(cd "$2" && pwd)
@@ -107,6 +107,14 @@ rc=0
     fallo "quimpo --enviar of a tampered recording: $rc $(cat "$T/errores")"
 [ "$(curl -s "$url/tabla.json" | grep -c '"id":')" = 2 ] || fallo "a refused recording was kept"
 paso "damaged and tampered recordings refused with a reason"
+
+# A client that sends half a request and waits holds up no one else.
+port=${url##*:}
+exec 7<>"/dev/tcp/127.0.0.1/$port"
+printf 'POST /grabaciones HTTP/1.1\r\nHost: x\r\nContent-Length: 5000\r\n\r\nQGR' >&7
+curl -s --max-time 5 -o /dev/null "$url/tabla.json" || fallo "a slow client held up a read"
+exec 7>&-
+paso "a slow client holds up no one"
 
 # A body over the limit never reaches a replay.
 head -c $((17 << 20)) /dev/zero >"$T/grande.qgr"
