@@ -51,6 +51,7 @@ struct Caso {
     Ajustes ajustes{};  // the settings in effect: the file, then the command line
     std::optional<int> velocidad = std::nullopt;
     bool grabar = false, reproducir = false, sin_ventana = false;
+    std::optional<std::string> enviar = std::nullopt, enviar_archivo = std::nullopt;
 };
 
 const Caso casos[] = {
@@ -97,6 +98,27 @@ const Caso casos[] = {
      .reproducir = true,
      .sin_ventana = true},
     {.que = "record", .argumentos = {"--grabar=g.qgr"}, .grabar = true},
+    // --enviar's file is the word after its URL, when there is one.
+    {.que = "send the last run",
+     .argumentos = {"--enviar", "http://127.0.0.1:8642/"},
+     .enviar = "http://127.0.0.1:8642/"},
+    {.que = "send a file",
+     .argumentos = {"--enviar=https://salon.example/", "otra.qgr", "--ventana"},
+     .ajustes = {.pantalla_completa = false},
+     .enviar = "https://salon.example/",
+     .enviar_archivo = "otra.qgr"},
+    {.que = "send: one file only",
+     .argumentos = {"--enviar", "http://h/", "a.qgr", "b.qgr"},
+     .accion = Accion::error,
+     .dice = "argumento de más: \"b.qgr\""},
+    {.que = "send: not an http address",
+     .argumentos = {"--enviar", "ftp://h/"},
+     .accion = Accion::error,
+     .dice = "valor no válido para --enviar"},
+    {.que = "send and replay",
+     .argumentos = {"--enviar", "http://h/", "--reproducir", "r.qgr"},
+     .accion = Accion::error,
+     .dice = "--enviar no va con --grabar ni con --reproducir"},
     {.que = "unknown option",
      .argumentos = {"--rapido"},
      .accion = Accion::error,
@@ -223,6 +245,11 @@ TEST(Opciones, CadaOpcionYCadaLineaDelArchivo) {
         EXPECT_EQ(a.opciones.grabar.has_value(), c.grabar);
         EXPECT_EQ(a.opciones.reproducir.has_value(), c.reproducir);
         EXPECT_EQ(a.opciones.sin_ventana, c.sin_ventana);
+        EXPECT_EQ(a.opciones.enviar, c.enviar);
+        EXPECT_EQ(a.opciones.enviar_archivo.has_value(), c.enviar_archivo.has_value());
+        if (c.enviar_archivo) {
+            EXPECT_EQ(a.opciones.enviar_archivo->string(), *c.enviar_archivo);
+        }
         // Written back as words, the options read the same (the launcher
         // hands them on so).
         if (c.accion != Accion::jugar) continue;

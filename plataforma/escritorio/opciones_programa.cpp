@@ -1,6 +1,7 @@
 #include "plataforma/escritorio/opciones_programa.hpp"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "plataforma/maquina/reloj.hpp"
@@ -81,6 +82,16 @@ constexpr Opcion opciones[] = {
          a.opciones.sin_ventana = true;
          return true;
      }},
+    {"--enviar", "URL [ARCHIVO]",
+     "envía la grabación ARCHIVO (la de la última\n"
+     "partida, ultima.qgr, si no se dice) al salón de\n"
+     "la fama de URL, que la comprueba reproduciéndola",
+     "una dirección http:// o https://",
+     [](Analisis& a, std::string_view v) {
+         if (!v.starts_with("http://") && !v.starts_with("https://")) return false;
+         a.opciones.enviar = std::string(v);
+         return true;
+     }},
     {"--help", nullptr, "muestra esta ayuda y termina", nullptr,
      [](Analisis& a, std::string_view) {
          a.accion = Analisis::Accion::ayuda;
@@ -136,8 +147,14 @@ namespace {
 
 Analisis analizar(std::span<const std::string_view> argumentos) {
     Analisis a;
+    bool tras_enviar = false;  // the word before was --enviar and its URL
     for (std::size_t i = 0; i < argumentos.size(); ++i) {
         std::string_view palabra = argumentos[i];
+        // --enviar's file, when it has one, is the word after its URL.
+        if (std::exchange(tras_enviar, false) && !palabra.empty() && !palabra.starts_with("-")) {
+            a.opciones.enviar_archivo = std::filesystem::path(std::string(palabra));
+            continue;
+        }
         if (palabra.starts_with("-") && !palabra.starts_with("--"))
             return fallo("opción desconocida: \"" + mostrable(palabra) + "\"");
         if (!palabra.starts_with("--"))
@@ -163,11 +180,14 @@ Analisis analizar(std::span<const std::string_view> argumentos) {
         if (!o->poner(a, valor.value_or("")))
             return fallo("valor no válido para " + nombre + ": \"" + mostrable(*valor) + "\" (" +
                          o->admite + ")");
+        tras_enviar = nombre == "--enviar";
     }
     if (a.accion != Analisis::Accion::jugar) return a;
     const OpcionesPrograma& o = a.opciones;
     if (o.sin_ventana && !o.reproducir) return fallo("--sin-ventana solo vale con --reproducir");
     if (o.grabar && o.reproducir) return fallo("--grabar y --reproducir no van juntas");
+    if (o.enviar && (o.grabar || o.reproducir))
+        return fallo("--enviar no va con --grabar ni con --reproducir");
     return a;
 }
 
@@ -190,6 +210,8 @@ std::vector<std::string> palabras_de(const OpcionesPrograma& o) {
     if (o.grabar) p.push_back("--grabar=" + o.grabar->string());
     if (o.reproducir) p.push_back("--reproducir=" + o.reproducir->string());
     if (o.sin_ventana) p.push_back("--sin-ventana");
+    if (o.enviar) p.push_back("--enviar=" + *o.enviar);
+    if (o.enviar && o.enviar_archivo) p.push_back(o.enviar_archivo->string());
     return p;
 }
 
@@ -257,7 +279,7 @@ int responder(const Analisis& a, std::FILE* salida, std::FILE* errores) {
         default: {
             OpcionesPrograma o = a.opciones;
             std::error_code ec;
-            for (auto* ruta : {&o.grabar, &o.reproducir})
+            for (auto* ruta : {&o.grabar, &o.reproducir, &o.enviar_archivo})
                 if (*ruta) *ruta = std::filesystem::absolute(**ruta, ec);
             if (ec) {
                 std::fprintf(errores, "quimpo: no se sabe en qué carpeta se está: %s\n",

@@ -37,11 +37,13 @@ std::string texto_raton(bool relativo);
 struct OpcionesPrograma {
     std::optional<bool> pantalla_completa;
     std::optional<Escala> escala;
-    std::optional<bool> raton_relativo;               // --raton relativo
-    std::optional<int> velocidad;                     // as QUIMPO_VELOCIDAD, which it overrides
-    std::optional<std::filesystem::path> grabar;      // record the run into this file
-    std::optional<std::filesystem::path> reproducir;  // replay this recording
-    bool sin_ventana = false;                         // replay with no window, at full speed
+    std::optional<bool> raton_relativo;                   // --raton relativo
+    std::optional<int> velocidad;                         // as QUIMPO_VELOCIDAD, which it overrides
+    std::optional<std::filesystem::path> grabar;          // record the run into this file
+    std::optional<std::filesystem::path> reproducir;      // replay this recording
+    bool sin_ventana = false;                             // replay with no window, at full speed
+    std::optional<std::string> enviar;                    // send a recording to this hall of fame
+    std::optional<std::filesystem::path> enviar_archivo;  // ... this one (else the last run's)
     bool operator==(const OpcionesPrograma&) const = default;
 };
 // The options as words of a command line that gives them back, one word each

@@ -13,6 +13,7 @@
 #include "plataforma/escritorio/ajustes.hpp"
 #include "plataforma/maquina/maquina.hpp"
 #include "plataforma/escritorio/opciones_programa.hpp"
+#include "plataforma/sdl/envio.hpp"
 #include "plataforma/escritorio/sesion.hpp"
 #include "plataforma/sdl/anfitrion_sdl.hpp"
 #include "plataforma/sdl/arranque.hpp"
@@ -62,6 +63,10 @@ int arrancar(int argc, char** argv, const Juego& juego) {
     if (const auto estado = atender(analisis, stdout, stderr)) return *estado;
     const OpcionesPrograma& pedidas = analisis.opciones;
     if (!hay_descriptores(stderr)) return 1;
+    // Sent only when the player asks, and nothing else runs.
+    if (pedidas.enviar)
+        return enviar_grabacion(*pedidas.enviar, pedidas.enviar_archivo.value_or(archivo_ultima),
+                                stdout, stderr);
     if (pedidas.reproducir && pedidas.sin_ventana)
         return reproducir_sin_ventana(*pedidas.reproducir, carpetas_de_datos(*pedidas.reproducir),
                                       juego, stdout, stderr);

@@ -84,7 +84,7 @@ BIBLIOTECAS = {
     'quimpocero_web': ('quimpocero', {'comun', 'maquina', 'juego'}),
 }
 EXTERNAS = {
-    'sdl': re.compile(r'(SDL2|X11|ALSA|ZLIB)::.*'),
+    'sdl': re.compile(r'(SDL2|X11|ALSA|ZLIB)::.*|PkgConfig::HTTPLIB'),
 }
 
 INCLUSION = re.compile(r'\s*#\s*include\s*([<"])([^>"]+)[>"]')

@@ -1,0 +1,117 @@
+// Recordings for the hall of fame's test, made on the bench:
+//   grabar_campeon grabar FOLDER NAME FILE   one match with a sweeping hand,
+//       the champion's name NAME; the table left in FOLDER (the game folder)
+//       is the next recording's. Prints the scores the run reached, as the
+//       headless replay prints them.
+//   grabar_campeon mover IN OUT      the first button press 40 ms later
+//   grabar_campeon tabla IN OUT      the recorded table with its best score raised
+// The last two write a well-formed recording whose checksums no longer hold.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "plataforma/cinta/cinta.hpp"
+#include "plataforma/cinta/grabacion.hpp"
+#include "plataforma/maquina/maquina.hpp"
+#include "pruebas/banco/banco.hpp"
+#include "quimpo/main.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace g = plataforma::grabacion;
+using Bytes = std::vector<std::uint8_t>;
+
+bool escribir(const fs::path& p, const Bytes& b) {
+    std::ofstream f(p, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    return bool(f);
+}
+
+int grabar(const fs::path& carpeta, const std::string& nombre, const fs::path& salida) {
+    Bytes bytes;
+    // The table as the run finds it, as the window's recording keeps it.
+    g::Cabecera c{.version_programa = "banco"};
+    if (std::ifstream t(carpeta / "marcador.dat", std::ios::binary); t)
+        c.tabla = Bytes((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
+    plataforma::Cinta cinta(g::Escritor(c, [&](std::span<const std::uint8_t> b) {
+        bytes.insert(bytes.end(), b.begin(), b.end());
+        return true;
+    }));
+    // The sound question, the title, the read-me, the match, the verdict, the
+    // champion's name, the champions, the replay question.
+    banco::Guion guion;
+    guion.linea("0").tecla(' ').tecla(' ').tecla(' ').tecla(' ').tecla(' ');
+    guion.tecla(' ').linea(nombre).tecla(' ').tecla('n');
+    banco::Opciones o;
+    o.maquina.carpeta = carpeta;
+    o.cinta = &cinta;
+    // A hand sweeping the field with the button held down now and then.
+    // Its step follows the name, so that two champions score apart.
+    int x = 0, paso = 3 + int(nombre.size()), lecturas = 0;
+    o.raton = [&](const plataforma::Maquina&) {
+        x += paso;
+        if (x < 0 || x > 635) paso = -paso, x += 2 * paso;
+        ++lecturas;
+        return banco::EstadoPuntero{x, 200 + (lecturas * 13) % 200, (lecturas / 40) % 2 ? 1u : 0u};
+    };
+    std::vector<int> puntos;
+    o.en_espera = [&](plataforma::Maquina& m) { puntos = m.puntuaciones; };
+    const banco::Resultado r = banco::ejecutar(quimpo::main, guion, o);
+    if (!r.bien()) {
+        std::fprintf(stderr, "grabar_campeon: %s\n", r.error.c_str());
+        return 1;
+    }
+    if (!escribir(salida, bytes)) return 1;
+    for (std::size_t i = 0; i < puntos.size(); ++i)
+        std::printf("partida %zu: %d puntos\n", i + 1, puntos[i]);
+    return 0;
+}
+
+// Writes `gr` again, with its records and header as changed.
+int reescribir(const fs::path& entrada, const fs::path& salida, bool mover) {
+    std::string error;
+    auto gr = g::leer(entrada, error);
+    if (!gr || !gr->estado) {
+        std::fprintf(stderr, "grabar_campeon: %s\n", error.c_str());
+        return 1;
+    }
+    auto registros = gr->registros();
+    g::Cabecera c = gr->cabecera;
+    if (mover) {
+        bool movido = false;
+        for (auto& r : registros)
+            if (!movido && r.tipo == g::Tipo::boton_abajo) r.t_us += 40'000, movido = true;
+        if (!movido) return 1;
+    } else {
+        if (!c.tabla || c.tabla->size() < 22) return 1;
+        // The best champion's points (low byte first), which the run shows.
+        auto& t = *c.tabla;
+        std::size_t mejor = 0;
+        for (std::size_t i = 0; i + 22 <= t.size(); i += 22)
+            if (t[i] + 256 * t[i + 1] > t[mejor] + 256 * t[mejor + 1]) mejor = i;
+        t[mejor] = std::uint8_t(t[mejor] + 7);
+    }
+    Bytes bytes;
+    g::Escritor e(c, [&](std::span<const std::uint8_t> b) {
+        bytes.insert(bytes.end(), b.begin(), b.end());
+        return true;
+    });
+    for (const auto& r : registros) e.poner(r);
+    e.terminar(*gr->estado, gr->fin_us);
+    return escribir(salida, bytes) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string modo = argc > 1 ? argv[1] : "";
+    if (modo == "grabar" && argc == 5) return grabar(argv[2], argv[3], argv[4]);
+    if ((modo == "mover" || modo == "tabla") && argc == 4)
+        return reescribir(argv[2], argv[3], modo == "mover");
+    std::fprintf(stderr, "usage: grabar_campeon grabar FOLDER NAME FILE | mover|tabla IN OUT\n");
+    return 2;
+}

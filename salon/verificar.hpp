@@ -1,0 +1,49 @@
+// The proof of a recording: the project's own game replays it headless in a
+// process of its own, under limits, and what the replay printed is read back.
+// The server never runs a recording's data itself beyond reading its header.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace salon {
+
+struct Limites {
+    int segundos = 120;                  // wall time of one replay
+    int segundos_cpu = 120;              // RLIMIT_CPU of the replay's process
+    std::uint64_t memoria = 1ull << 30;  // RLIMIT_AS of the replay's process, bytes
+};
+
+// What the replay found, when the recording held.
+struct Veredicto {
+    bool aceptada = false;
+    std::string motivo;                // why it was refused (one line, Spanish)
+    std::vector<int> puntos;           // each match's final score
+    std::vector<std::string> nombres;  // the champions the game asked for (UTF-8)
+    std::string version;               // the program version of the header
+};
+
+// The lines a headless replay prints, read back. `tabla_grabada` is the table
+// the recording started with (none when it found none).
+struct Salida {
+    std::vector<int> puntos;
+    std::optional<std::vector<std::uint8_t>> tabla;  // the table the replay left
+    std::optional<int> estado;
+    bool cortada = false;  // the replay said the recording was cut short
+};
+Salida leer_salida(const std::string& texto);
+
+// The champions' entries of `final` that `inicial` lacks (records of 22
+// bytes: points, then a name of 20 bytes ended by a zero byte), each name as
+// UTF-8 from CP437; blank entries are none.
+std::vector<std::string> nombres_nuevos(const std::optional<std::vector<std::uint8_t>>& inicial,
+                                        const std::vector<std::uint8_t>& final);
+
+// Replays `bytes` with the game `juego` in a private temporary folder.
+Veredicto verificar(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& juego,
+                    const Limites& l);
+
+}  // namespace salon
