@@ -10,11 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "comun/puntos_en_pantalla.hpp"
 #include "plataforma/cinta/cinta.hpp"
 #include "plataforma/cinta/grabacion.hpp"
+#include "plataforma/cinta/tanteo.hpp"
 #include "plataforma/maquina/maquina.hpp"
 #include "pruebas/banco/banco.hpp"
 #include "quimpo/main.hpp"
@@ -58,8 +61,18 @@ int grabar(const fs::path& carpeta, const std::string& nombre, const fs::path& s
         ++lecturas;
         return banco::EstadoPuntero{x, 200 + (lecturas * 13) % 200, (lecturas / 40) % 2 ? 1u : 0u};
     };
+    // Each match's final score, read off the screen as a replay reads it:
+    // the reader goes between the machine and the tape at the first wait
+    // (the sound question, before any match).
+    std::optional<plataforma::Tanteo> tanteo;
     std::vector<int> puntos;
-    o.en_espera = [&](plataforma::Maquina& m) { puntos = m.puntuaciones; };
+    o.en_espera = [&](plataforma::Maquina& m) {
+        if (!tanteo)
+            m.cinta = &tanteo.emplace(cinta, m.video,
+                                      plataforma::Rotulo{comun::fila_puntos, comun::columna_puntos,
+                                                         comun::rotulo_puntos});
+        puntos = tanteo->partidas();
+    };
     const banco::Resultado r = banco::ejecutar(quimpo::main, guion, o);
     if (!r.bien()) {
         std::fprintf(stderr, "grabar_campeon: %s\n", r.error.c_str());
