@@ -4,6 +4,9 @@
 // out as claves.js), so the two sides cannot drift apart.
 #pragma once
 
+#include <cstddef>
+#include <iterator>
+
 #include "plataforma/maquina/teclado.hpp"
 
 namespace plataforma::web {
@@ -28,10 +31,16 @@ struct NombreEntrada {
     Entrada entrada;
 };
 inline constexpr NombreEntrada nombres_entradas[] = {
-    {"ESPECIAL", especial}, {"CARACTER", caracter}, {"MOVER", mover},
-    {"PULSAR", pulsar},     {"SOLTAR", soltar},     {"VACIAR", vaciar},
-    {"CAPTURA", captura},   {"PAUSA", pausa},       {"VOLUMEN", volumen},
+    {"ESPECIAL", especial}, {"CARACTER", caracter}, {"MOVER", mover},     {"PULSAR", pulsar},
+    {"SOLTAR", soltar},     {"VACIAR", vaciar},     {"CAPTURA", captura}, {"PAUSA", pausa},
+    {"VOLUMEN", volumen},   {"CERRAR", cerrar},
 };
+// Every kind but none is named, in order: the page's script has them all.
+static_assert([] {
+    for (std::size_t i = 0; i < std::size(nombres_entradas); ++i)
+        if (nombres_entradas[i].entrada != Entrada(i + 1)) return false;
+    return std::size(nombres_entradas) == std::size_t(cerrar);
+}());
 
 // The keys without a character, by the browser's name of each (KeyboardEvent's
 // key). F5, F11 and F12 stay the browser's (reload, full screen, its tools).

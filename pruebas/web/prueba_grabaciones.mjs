@@ -197,6 +197,17 @@ await probar({errores, cerrar}, async () => {
   paso(`a recording made natively, dropped on the page, replays there as natively: scores ${JSON.stringify(rb.partidas)}, ` +
        `status ${rb.estado}`);
 
+  // ---- a recording chosen while a run plays: the run ends, the replay takes its place ----------
+  await pagina.goto(servidor.direccion);
+  if (!(await hasta(10, async () => (await enEspera()) && (await leer('diferencia', PREGUNTA)) === 0)))
+    fallo('no sound question on the new visit');
+  const rm = await reproducir('banco.qgr', fs.readFileSync(banco));
+  if (rm.estado !== nb.estado || JSON.stringify(rm.partidas) !== JSON.stringify(nb.partidas) ||
+      rm.texto !== 'la reproducción ha seguido la grabación hasta su final')
+    fallo(`a recording chosen at the sound question: the page ${JSON.stringify(rm)}, natively ${JSON.stringify(nb)}`);
+  paso(`a recording chosen at the sound question ends the run and replays as natively: scores ${
+      JSON.stringify(rm.partidas)}`);
+
   // ---- damaged recordings ------------------------------------------------------------------------
   // The header chunk starts at byte 6: type, length, payload, CRC. Its
   // payload ends with the recorded table (242 bytes): the first champion's
