@@ -34,7 +34,8 @@ struct Ajustes {
     int puerto = 8642;
     fs::path base;
     fs::path juego;
-    std::string web = "http://127.0.0.1:8000/";
+    std::string web;  // empty: the served page, else ./jugar --web's address
+    fs::path pagina;  // the browser version's folder, served under /jugar/
     int simultaneas = 0;
     int por_direccion = 0;  // replays at once for one client address
     std::size_t tamano_max = 16u << 20;
@@ -50,8 +51,11 @@ constexpr const char* ayuda =
     "                    servidor PostgreSQL que compartan varios (o QUIMPO_SALON_BASE;\n"
     "                    por omisión salon.db en la carpeta de datos del juego)\n"
     "  --juego PROGRAMA  el quimpo que reproduce (por omisión, el de al lado)\n"
+    "  --pagina CARPETA  sirve también la versión del navegador (build-web/web) en\n"
+    "                    /jugar/, con un botón que envía aquí cada partida\n"
     "  --web URL         la página del juego en el navegador que reproduce\n"
-    "                    (se le pasa ?reproducir=URL; http://127.0.0.1:8000/)\n"
+    "                    (se le pasa ?reproducir=URL; por omisión la de --pagina,\n"
+    "                    /jugar/ aquí, o si no http://127.0.0.1:8000/)\n"
     "  --simultaneas N   reproducciones a la vez (por omisión, los núcleos)\n"
     "  --por-direccion N de ellas, las de una misma dirección (por omisión, la mitad)\n"
     "  --tiempo S        segundos de reloj y de CPU de una reproducción (120)\n"
@@ -102,6 +106,8 @@ Ajustes analizar(int argc, char** argv) {
             a.juego = v;
         else if (o == "--web")
             a.web = v;
+        else if (o == "--pagina")
+            a.pagina = v;
         else if (o == "--simultaneas")
             a.simultaneas = numero(o, v, 1, 1024);
         else if (o == "--por-direccion")
@@ -127,6 +133,9 @@ Ajustes analizar(int argc, char** argv) {
     }
     if (::access(a.juego.c_str(), X_OK) != 0)
         fallo("no se encuentra el juego que reproduce: " + a.juego.string() + " (use --juego)");
+    if (!a.pagina.empty() && !fs::is_regular_file(a.pagina / "index.html"))
+        fallo("--pagina espera la carpeta de la versión del navegador (con su index.html): " +
+              a.pagina.string());
     if (a.simultaneas == 0) a.simultaneas = int(std::max(1u, std::thread::hardware_concurrency()));
     if (a.por_direccion == 0) a.por_direccion = std::max(1, a.simultaneas / 2);
     return a;
@@ -228,6 +237,7 @@ int main(int argc, char** argv) {
     svr.set_read_timeout(10, 0);
     svr.set_write_timeout(10, 0);
     std::string servidor;
+    std::string web;  // where the entries' play links go
 
     auto json = [](httplib::Response& res, int estado, const std::string& cuerpo) {
         res.status = estado;
@@ -270,7 +280,7 @@ int main(int argc, char** argv) {
             } else {
                 json(res, nueva ? 201 : 200,
                      std::string("{\"aceptada\":true,\"nueva\":") + (nueva ? "true" : "false") +
-                         ",\"entrada\":" + salon::json_entrada(x, servidor, a.web) + "}\n");
+                         ",\"entrada\":" + salon::json_entrada(x, servidor, web) + "}\n");
             }
         };
         if (auto ya = base->buscar(e.sha256)) return responder(*ya, false);
@@ -301,12 +311,27 @@ int main(int argc, char** argv) {
         const salon::Entrada x = base->guardar(e, bytes, nueva);
         responder(x, nueva);
     });
+    // A page on another origin (the browser version on a host of its own)
+    // may send recordings: the browser asks first (a binary body is no plain
+    // form), and reads the answers, with their retry time, only when told it
+    // may. Nothing here takes credentials.
+    svr.Options("/grabaciones", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 204;
+        res.set_header("Access-Control-Allow-Methods", "POST, OPTIONS");
+        res.set_header("Access-Control-Allow-Headers", "Content-Type, Accept");
+        res.set_header("Access-Control-Max-Age", "86400");
+    });
+    svr.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        if (req.path != "/grabaciones") return;
+        res.set_header("Access-Control-Allow-Origin", "*");
+        res.set_header("Access-Control-Expose-Headers", "Retry-After");
+    });
     svr.Get("/tabla.json", [&](const httplib::Request&, httplib::Response& res) {
         res.set_header("Access-Control-Allow-Origin", "*");
-        json(res, 200, salon::json_tabla(base->tabla(), servidor, a.web));
+        json(res, 200, salon::json_tabla(base->tabla(), servidor, web));
     });
     svr.Get("/", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content(salon::html_tabla(base->tabla(), servidor, a.web),
+        res.set_content(salon::html_tabla(base->tabla(), servidor, web),
                         "text/html; charset=utf-8");
     });
     svr.Get(R"(/grabaciones/([0-9]{1,18})\.qgr)",
@@ -323,6 +348,33 @@ int main(int argc, char** argv) {
                                "attachment; filename=\"" + req.matches[1].str() + ".qgr\"");
             });
 
+    // The browser version, served as its files are (the library keeps the
+    // paths inside the folder), with the address of this hall of fame in
+    // place of the one it was built with: its page then offers to send here.
+    if (!a.pagina.empty()) {
+        svr.set_file_extension_and_mimetype_mapping("html", "text/html; charset=utf-8");
+        svr.set_file_extension_and_mimetype_mapping("css", "text/css; charset=utf-8");
+        svr.set_file_extension_and_mimetype_mapping("wasm", "application/wasm");
+        svr.set_file_extension_and_mimetype_mapping("js", "text/javascript; charset=utf-8");
+        svr.set_file_extension_and_mimetype_mapping("data", "application/octet-stream");
+        svr.set_file_extension_and_mimetype_mapping("webmanifest", "application/manifest+json");
+        svr.set_mount_point("/jugar/", a.pagina.string());
+        // A new build is seen at the next visit (the service worker keeps
+        // the page for when there is no network).
+        svr.set_file_request_handler([](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Cache-Control", "no-cache");
+        });
+        svr.Get("/jugar", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("/jugar/");
+        });
+        svr.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+            if (req.path != "/jugar/salon.json") return httplib::Server::HandlerResponse::Unhandled;
+            res.set_header("Cache-Control", "no-store");
+            json(res, 200, "{\"salon\":\"" + salon::escapar_json(servidor) + "/\"}\n");
+            return httplib::Server::HandlerResponse::Handled;
+        });
+    }
+
     int puerto = a.puerto;
     if (puerto == 0)
         puerto = svr.bind_to_any_port("127.0.0.1");
@@ -333,6 +385,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     servidor = "http://127.0.0.1:" + std::to_string(puerto);
+    web = !a.web.empty()      ? a.web
+          : !a.pagina.empty() ? servidor + "/jugar/"
+                              : "http://127.0.0.1:8000/";
     // A connection string may carry a password: it is not printed.
     const std::string b = a.base.string();
     const bool pg = b.starts_with("postgresql://") || b.starts_with("postgres://");

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The hall of fame server end to end, on real recordings made on the bench:
 # a recording that holds is kept with the scores and the champion its replay
-# found, once however often it comes; damaged and tampered ones are refused
+# found, once however often it comes; a page on another origin may send (the
+# browser's preflight, the answers it may read); the browser version's folder
+# is served under /jugar/ with the types a browser needs, nothing outside it,
+# and salon.json naming the server; damaged and tampered ones are refused
 # with the replay's reason; a body over the limit is refused before any
 # replay; a replay that overstays is stopped, and replays beyond the limit
 # (or beyond one address's share) get 503 with a retry time; a client that
@@ -65,6 +68,7 @@ arrancar --base "$T/salon.db"
 # Kept with what the replay found; the second time it is the same entry.
 enviar "$T/a.qgr"
 [ "$codigo" = 201 ] || fallo "a good recording: $codigo $cuerpo"
+grep -qix 'Access-Control-Allow-Origin: \*.' "$T/cabeceras" || fallo "no CORS on the answer: $(cat "$T/cabeceras")"
 echo "$cuerpo" | grep -q "\"puntos\":\[$puntos_a\]" || fallo "its score is not $puntos_a: $cuerpo"
 echo "$cuerpo" | grep -q '"campeones":\["\\u003cb\\u003eana"\]' || fallo "its champion: $cuerpo"
 enviar "$T/a.qgr"
@@ -86,6 +90,16 @@ rc=0
 [ "$rc" = 1 ] && grep -qx "quimpo: no se puede enviar a http://127.0.0.1:1/: no hay conexión con el servidor" "$T/errores" ||
     fallo "quimpo --enviar with no server: $rc $(cat "$T/errores")"
 paso "kept once each with its score and its new champion"
+
+# A page on another origin: the browser's preflight of a binary POST.
+codigo=$(curl -s -o /dev/null -D "$T/cabeceras" -w '%{http_code}' -X OPTIONS -H 'Origin: https://pagina.example' \
+    -H 'Access-Control-Request-Method: POST' -H 'Access-Control-Request-Headers: content-type' "$url/grabaciones")
+for c in 'Access-Control-Allow-Origin: \*' 'Access-Control-Allow-Methods: .*POST' \
+    'Access-Control-Allow-Headers: .*Content-Type' 'Access-Control-Expose-Headers: .*Retry-After'; do
+    grep -qi "^$c" "$T/cabeceras" || fallo "the preflight ($codigo) lacks $c: $(cat "$T/cabeceras")"
+done
+[ "$codigo" = 204 ] || fallo "the preflight: $codigo"
+paso "a page on another origin may send"
 
 # Damaged and tampered: each refused with the replay's reason, nothing kept.
 tam=$(stat -c %s "$T/a.qgr")
@@ -168,6 +182,37 @@ grep -q '^422 .*pasó de 5 s' "$T/segunda" || fallo "another address was not tak
 [ "$(wc -l <"$T/lentos")" = 2 ] || fallo "not two replays ran: $(cat "$T/lentos")"
 while read -r p; do kill -0 "$p" 2>/dev/null && fallo "the replay $p was left running"; done <"$T/lentos"
 paso "an overstaying replay stopped; 503 with Retry-After beyond the limits"
+
+# The browser version's folder under /jugar/: its types, nothing outside it,
+# and salon.json naming this server over the folder's own.
+mkdir -p "$T/web/sub"
+for f in index.html quimpo.js quimpo.wasm quimpo.data quimpo.webmanifest sub/x.png; do echo "$f" >"$T/web/$f"; done
+echo '{"salon":"http://otro.example/"}' >"$T/web/salon.json"
+echo secreto >"$T/fuera.txt"
+arrancar --base "$T/pagina.db" --pagina "$T/web"
+while read -r ruta esperado; do
+    got=$(curl -s --path-as-is -o /dev/null -w '%{http_code} %{content_type}' "$url$ruta")
+    [[ "$got" == $esperado* ]] || fallo "$ruta: $got, not $esperado"
+done <<FIN
+/jugar/ 200 text/html
+/jugar/quimpo.js 200 text/javascript
+/jugar/quimpo.wasm 200 application/wasm
+/jugar/quimpo.data 200 application/octet-stream
+/jugar/quimpo.webmanifest 200 application/manifest+json
+/jugar/sub/x.png 200 image/png
+/jugar 302
+/jugar/../fuera.txt 404
+/jugar/%2e%2e/fuera.txt 404
+/jugar/sub/..%2f..%2ffuera.txt 404
+/jugar/nada.js 404
+FIN
+[ "$(curl -s "$url/jugar/salon.json")" = "{\"salon\":\"$url/\"}" ] ||
+    fallo "salon.json: $(curl -s "$url/jugar/salon.json")"
+curl -s -D - -o /dev/null "$url/jugar/salon.json" | grep -qi '^Cache-Control: no-store' || fallo "salon.json may be kept"
+# The entries' play links go to the page it serves.
+enviar "$T/a.qgr"
+echo "$cuerpo" | grep -q "\"jugar\":\"${url//./\\.}/jugar/?reproducir=" || fallo "the play link: $cuerpo"
+paso "the page served under /jugar/, naming this server"
 
 if [ "$fallos" -gt 0 ]; then
     echo "$fallos failed"
