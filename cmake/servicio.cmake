@@ -3,7 +3,8 @@
 # so that every build whose files differ is a new version.
 #   -DCARPETA=build-web/web -DSERVICIO_IN=... -DSALIDA=.../servicio.js
 file(GLOB archivos RELATIVE ${CARPETA} ${CARPETA}/*)
-list(REMOVE_ITEM archivos servicio.js)
+# The hall of fame's address is asked of the network each time (servicio.js.in).
+list(REMOVE_ITEM archivos servicio.js salon.json)
 list(SORT archivos)
 set(sumas "")
 set(lista "'./'")

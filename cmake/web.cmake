@@ -26,12 +26,13 @@ set(FUENTE_TITULOS ${NATIVO}/juego/tmsrmn.fon)
 set(FUENTE_LICENCIA ${NATIVO}/juego/tmsrmn-licencia.txt)
 set(HACER_ICONO ${NATIVO}/herramientas/icono/hacer_icono)
 set(CLAVES_WEB ${NATIVO}/generado/claves.js)
-# With the browser tests, the native program and the bench's recorder are
-# built there too: the tests replay the page's recordings in the one and
-# make recordings for the page with the other.
+# With the browser tests, the native program, the bench's recorder and the
+# hall of fame's server are built there too: the tests replay the page's
+# recordings in the first, make recordings for the page with the second, and
+# serve the page from the third, which its runs are sent to.
 set(NATIVOS tabla_vga fuente_titulos hacer_icono claves_js)
 if(BUILD_TESTING)
-  list(APPEND NATIVOS quimpo grabar_partidas)
+  list(APPEND NATIVOS quimpo grabar_partidas quimpo-salon)
 endif()
 ExternalProject_Add(herramientas_nativas
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
@@ -135,6 +136,24 @@ add_custom_command(OUTPUT ${SALIDA}/claves.js
   COMMAND ${CMAKE_COMMAND} -E copy ${CLAVES_WEB} ${SALIDA}/claves.js
   DEPENDS herramientas_nativas ${CLAVES_WEB}
   VERBATIM)
+# The hall of fame the page offers to send its runs to (salon.json, read by
+# envio.js): none unless the build is given one. A hall of fame that serves
+# the page itself answers salon.json with its own address.
+set(QUIMPO_SALON_URL "" CACHE STRING "The hall of fame the page sends runs to (http://HOST:PORT/), or none")
+if(QUIMPO_SALON_URL MATCHES "[\"\\]" OR NOT QUIMPO_SALON_URL MATCHES "^(https?://.+)?$")
+  message(FATAL_ERROR "QUIMPO_SALON_URL is no http:// or https:// address: ${QUIMPO_SALON_URL}")
+endif()
+if(QUIMPO_SALON_URL)
+  set(SALON_JSON "\"${QUIMPO_SALON_URL}\"")
+else()
+  set(SALON_JSON null)
+endif()
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/salon.json CONTENT "{\"salon\":${SALON_JSON}}\n")
+add_custom_command(OUTPUT ${SALIDA}/salon.json
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/salon.json ${SALIDA}/salon.json
+  DEPENDS ${CMAKE_BINARY_DIR}/salon.json
+  VERBATIM)
+list(APPEND PAGINA ${SALIDA}/salon.json)
 add_custom_target(pagina ALL DEPENDS ${PAGINA} ${SALIDA}/tmsrmn-licencia.txt ${SALIDA}/claves.js)
 
 # The service worker, written last: it lists every file of the folder and is

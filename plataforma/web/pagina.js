@@ -300,6 +300,7 @@ var Module = {
     if (audio) audio.close();
     document.body.classList.add('terminado');
     $('otra').focus();
+    document.dispatchEvent(new CustomEvent('quimpo-fin', {detail: estado.fin}));
   }
 
   Module.pagina = {
@@ -333,6 +334,7 @@ var Module = {
       document.body.classList.remove('terminado');
       if (audio && audio.state === 'closed') audio = null;
       empezarAudio();
+      document.dispatchEvent(new CustomEvent('quimpo-empieza'));
     },
     // Ends the run, as the window's close button does; once it has ended,
     // wakes the program that waits for the next one.

@@ -5,7 +5,9 @@
 //   - after the first visit the page reloads with the server stopped, and
 //     the game starts and plays;
 //   - a new build (other files, another version) served again replaces the
-//     kept files at the next visit, and the old ones are dropped.
+//     kept files at the next visit, and the old ones are dropped; the hall of
+//     fame's address (salon.json) is never the kept one: the next visit
+//     already has the new.
 //
 // Usage: node prueba_instalable.mjs WEB_FOLDER VGA_TABLE
 import fs from 'node:fs';
@@ -98,7 +100,9 @@ await probar({errores, cerrar}, async () => {
   }, 200);
   if (!listos) fallo(`the page's files were never kept: ${JSON.stringify(await guardados())}`);
   const [viejo] = Object.keys(listos);
-  const faltan = fs.readdirSync(copia).filter((a) => a !== 'servicio.js' && !listos[viejo].includes('/' + a));
+  // The hall of fame's address is asked of the network at every visit.
+  const faltan = fs.readdirSync(copia).filter((a) => !['servicio.js', 'salon.json'].includes(a) &&
+                                                     !listos[viejo].includes('/' + a));
   if (faltan.length) fallo(`files not kept: ${faltan.join(', ')}`);
   const info = await estorbos(cdp);
   if (info.length) fallo(`not installable: ${info.join(', ')}`);
@@ -116,8 +120,12 @@ await probar({errores, cerrar}, async () => {
   const servicio = path.join(copia, 'servicio.js');
   fs.writeFileSync(servicio, fs.readFileSync(servicio, 'utf8').replace(/const VERSION = '[^']*'/,
                                                                        'const VERSION = \'prueba\''));
+  const SALON = 'http://127.0.0.1:9/';
+  fs.writeFileSync(path.join(copia, 'salon.json'), JSON.stringify({salon: SALON}));
   otro = await servir(copia, Number(puerto));
   await pagina.reload();
+  const salon = await hasta(10, () => pagina.evaluate(() => window.quimpo.salon !== undefined && [window.quimpo.salon]));
+  if (!salon || salon[0] !== SALON) fallo(`the visit after the new build knows the hall of fame ${JSON.stringify(salon && salon[0])}, not ${SALON}`);
   const nuevo = await hasta(30, async () => {
     const c = await guardados();
     return Object.keys(c).join() === 'quimpo-prueba' ? c : null;
@@ -127,7 +135,8 @@ await probar({errores, cerrar}, async () => {
   await arranca('the visit after the new build');
   const css = await pagina.evaluate(() => fetch('estilo.css').then((r) => r.text()));
   if (!css.includes(MARCA)) fallo('the page kept the old build\'s estilo.css');
-  paso('a new build replaced the kept files at the next visit; the old cache is gone');
+  paso('a new build replaced the kept files at the next visit (its hall of fame already at that visit); ' +
+       'the old cache is gone');
 }, async (estado) => {
   if (otro) otro.cerrar();
   fs.rmSync(copia, {recursive: true, force: true});

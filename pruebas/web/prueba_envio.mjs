@@ -1,0 +1,186 @@
+// The page's button that sends a run to the hall of fame, against the real
+// server (the native quimpo-salon serving the built page with --pagina):
+//   - a whole run in the page sends nothing; after it the button shows;
+//   - answers a good run cannot draw (busy with a retry time, refused, no
+//     server) are told in Spanish, the button ready again where another try
+//     makes sense;
+//   - the click sends the run: the page says it was kept, with each match's
+//     score and the champion, and links the table, whose /tabla.json has it;
+//   - the page served where no hall of fame is known shows no button.
+//
+// Usage: node prueba_envio.mjs WEB_FOLDER VGA_TABLE, with QUIMPO_NATIVO
+// naming the native sub-build (its juego/quimpo-salon and juego/quimpo).
+import {spawn} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+import {abrir, dorada, esperar, fallo, hasta, paso, probar} from './comun.mjs';
+
+const [carpetaWeb, tablaVga] = process.argv.slice(2);
+const NATIVO = process.env.QUIMPO_NATIVO;
+if (!carpetaWeb || !tablaVga || !NATIVO) {
+  console.error('usage: QUIMPO_NATIVO=NATIVE_BUILD node prueba_envio.mjs WEB_FOLDER VGA_TABLE');
+  process.exit(2);
+}
+const SALON = path.join(NATIVO, 'juego', 'quimpo-salon');
+if (!fs.existsSync(SALON)) {
+  console.error(`no ${SALON}: build the browser build with BUILD_TESTING on`);
+  process.exit(2);
+}
+
+// The hall of fame on a table of its own, at a free port.
+const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'quimpo-envio-'));
+const proceso = spawn(SALON, ['--puerto', '0', '--base', path.join(tmp, 'salon.db'), '--pagina', carpetaWeb],
+                      {stdio: ['ignore', 'pipe', 'inherit']});
+let dicho = '';
+proceso.stdout.on('data', (d) => {
+  dicho += d;
+});
+const salon = await hasta(30, () => (dicho.match(/está en (http:\/\/127\.0\.0\.1:\d+\/)/) || [])[1], 100);
+if (!salon) {
+  proceso.kill();
+  console.error(`the hall of fame did not start: ${dicho}`);
+  process.exit(1);
+}
+
+const {servidor, pagina, errores, leer, tecla, cerrar} = await abrir(carpetaWeb, tablaVga);
+await probar({errores, cerrar}, async () => {
+  const enEspera = () => pagina.evaluate(() => window.quimpo.esperando);
+  const texto = (f, c, n) => leer('texto', f, c, n);
+  const respuesta = () => pagina.textContent('#respuesta-salon');
+  const tabla = async () => (await fetch(salon + 'tabla.json')).json();
+  const peticiones = [];
+  pagina.on('request', (r) => peticiones.push(`${r.method()} ${r.url()}`));
+  const PREGUNTA = dorada('pregunta'), PRESEN_FINAL = dorada('presen_final');
+  const pregunta = async (que) => {
+    if (!(await hasta(20, async () => (await enEspera()) && (await leer('diferencia', PREGUNTA)) === 0)))
+      fallo(`${que}: no sound question`);
+  };
+
+  // ---- a whole run in the page served by the hall of fame ---------------------------------
+  await pagina.goto(salon + 'jugar/');
+  await pregunta('the served page');
+  if ((await hasta(10, () => pagina.evaluate(() => window.quimpo.salon !== undefined && window.quimpo.salon))) !==
+      salon)
+    fallo(`the served page knows ${await pagina.evaluate(() => window.quimpo.salon)}, not ${salon}`);
+  await pagina.keyboard.type('0');
+  await tecla('Enter');
+  if (!(await hasta(30, async () => (await enEspera()) && (await leer('diferencia', PRESEN_FINAL)) === 0, 100)))
+    fallo('no title');
+  await tecla('Space');
+  if (!(await hasta(10, async () => (await texto(1, 1, 80)).includes('T I R O M E T R O')))) fallo('no read-me');
+  await tecla('Space');
+  // A match: the pointer fires here and there; the lives go.
+  const esAviso = async () => (await leer('tamano')) === '640x480' &&
+                              (await texto(17, 15, 21)) === 'UNA VIDA MENOS COLEGA';
+  const esVeredicto = async () => (await texto(16, 7, 38)) === 'ERES UN TORPE, NO VES TRES EN UN BURRO';
+  const esOtra = async () => (await texto(2, 9, 21)) === 'OTRA PARTIDITA: (S/N)';
+  for (const i of [100, 300, 500]) {
+    const c = await leer('cliente', i, 300);
+    await pagina.mouse.move(c.x, c.y);
+    await esperar(200);
+    await pagina.mouse.down();
+    await pagina.mouse.up();
+    await esperar(300);
+  }
+  let veredicto = false;
+  for (let k = 0; k < 5 && !veredicto; ++k) {
+    if (!(await hasta(60, async () => (await esAviso()) || (await esVeredicto()), 200)))
+      fallo('neither a notice of a lost life nor the verdict');
+    veredicto = await esVeredicto();
+    await tecla('Space');
+    await esperar(300);
+  }
+  let campeon = false;
+  if (!(await hasta(10, esOtra, 200))) {
+    campeon = true;
+    await pagina.keyboard.type('bea');
+    await tecla('Enter');
+    await hasta(10, enEspera);
+    await esperar(500);
+    await tecla('Space');
+    if (!(await hasta(10, esOtra, 200))) fallo('no replay question');
+  }
+  await pagina.keyboard.type('n');
+  const fin = await hasta(10, () => pagina.evaluate(() => window.quimpo.fin));
+  if (!fin || fin.estado !== 0) fallo(`the run did not end with status 0: ${JSON.stringify(fin)}`);
+  const partidas = await pagina.evaluate(() => window.quimpo.partidas);
+  if (!(await hasta(10, () => pagina.isVisible('#enviar')))) fallo('no send button after the run');
+  // Nothing went to the server but the page's own files.
+  const enviadas = peticiones.filter((p) => p.includes(salon) && !p.startsWith(`GET ${salon}jugar/`));
+  if (enviadas.length) fallo(`requests to the hall of fame before the click:\n${enviadas.join('\n')}`);
+  if ((await tabla()).length !== 0) fallo('the table has an entry before the click');
+  paso(`a run in the served page (scores ${JSON.stringify(partidas)}${campeon ? ', a champion' : ''}): ` +
+       `nothing sent, the button shows`);
+
+  // ---- answers a good run cannot draw ---------------------------------------------------------
+  const antes = errores.length;
+  const casos = [
+    ['busy', {status: 503, headers: {'Retry-After': '5'}, contentType: 'application/json',
+              body: '{"aceptada":false,"motivo":"hay demasiadas reproducciones en curso"}'},
+     ['El salón de la fama no puede comprobarla ahora: hay demasiadas reproducciones en curso.',
+      'Vuelva a enviarla dentro de 5 s.'], true],
+    ['refused', {status: 422, contentType: 'application/json',
+                 body: '{"aceptada":false,"motivo":"la reproducción no coincide"}'},
+     ['El salón de la fama la ha rechazado: la reproducción no coincide.'], false],
+    ['no server', null, [`No se puede enviar: no hay conexión con el salón de la fama (${salon}).`], true],
+  ];
+  for (const [que, contestar, lineas, otra] of casos) {
+    await pagina.route(salon + 'grabaciones', (r) => (contestar ? r.fulfill(contestar) : r.abort()));
+    await pagina.click('#enviar');
+    const r = await hasta(10, async () => {
+      const t = await respuesta();
+      return !t.startsWith('Enviando') && t;
+    });
+    const listo = !(await pagina.isDisabled('#enviar'));
+    if (!r || !r.startsWith(lineas.join('\n')) || listo !== otra)
+      fallo(`${que}: the page says "${r}", the button ${listo ? 'ready' : 'disabled'}`);
+    paso(`${que}: "${r.replace(/\n/g, ' / ')}", the button ${listo ? 'ready' : 'disabled'}`);
+    await pagina.unroute(salon + 'grabaciones');
+    await pagina.evaluate(() => {
+      document.getElementById('enviar').disabled = false;
+    });
+  }
+  // The browser logs the made-up failures.
+  errores.splice(antes, errores.length - antes,
+                 ...errores.slice(antes).filter((e) => !/grabaciones|Failed to load resource/.test(e)));
+
+  // ---- the click sends the run -------------------------------------------------------------------
+  const bytes = await pagina.evaluate(async () => (await window.quimpo.bytesGrabacion()).length);
+  await pagina.click('#enviar');
+  const r = await hasta(120, async () => {
+    const t = await respuesta();
+    return !t.startsWith('Enviando') && t;
+  }, 200);
+  const entradas = await tabla();
+  const e = entradas[0];
+  const esperado = [
+    `Grabación comprobada y guardada en el salón de la fama (entrada ${e && e.id}).`,
+    ...partidas.map((p, i) => `Partida ${i + 1}: ${p} puntos`),
+    ...(e ? e.campeones : []).map((n) => `Campeón: ${n}`),
+    'Ver la tabla del salón de la fama',
+  ].join('\n');
+  if (entradas.length !== 1 || JSON.stringify(e.puntos) !== JSON.stringify(partidas) ||
+      e.campeones.length !== (campeon ? 1 : 0) || r !== esperado)
+    fallo(`the send: the page says\n${r}\nnot\n${esperado}\nthe table ${JSON.stringify(entradas)}`);
+  const enlace = await pagina.getAttribute('#respuesta-salon a', 'href');
+  if (enlace !== salon || !(await pagina.isDisabled('#enviar')))
+    fallo(`after the send: the link ${enlace}, the button ${await pagina.isDisabled('#enviar') ? 'disabled' : 'ready'}`);
+  await pagina.screenshot({path: path.join(tmp, 'enviada.png')});
+  paso(`sent (${bytes} bytes): "${r.replace(/\n/g, ' / ')}"; /tabla.json has it`);
+
+  // ---- no hall of fame known ------------------------------------------------------------------------
+  await pagina.goto(servidor.direccion);
+  await pregunta('the page with no hall of fame');
+  await pagina.evaluate(() => Module.pagina.cerrar());
+  if (!(await hasta(10, () => pagina.evaluate(() => window.quimpo.fin && window.quimpo.salon === null))))
+    fallo(`the run did not end, or a hall of fame is known: ${await pagina.evaluate(() => window.quimpo.salon)}`);
+  await esperar(500);
+  if (await pagina.isVisible('#enviar')) fallo('a send button with no hall of fame');
+  paso('the page with no hall of fame: no button after its run');
+}, async (estado) => {
+  proceso.kill();
+  if (estado === 0) fs.rmSync(tmp, {recursive: true, force: true});
+  else console.error(`files kept in ${tmp}`);
+});
