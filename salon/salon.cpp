@@ -52,7 +52,7 @@ constexpr const char* ayuda =
     "                    por omisión salon.db en la carpeta de datos del juego)\n"
     "  --juego PROGRAMA  el quimpo que reproduce (por omisión, el de al lado)\n"
     "  --pagina CARPETA  sirve también la versión del navegador (build-web/web) en\n"
-    "                    /jugar/, con un botón que envía aquí cada partida\n"
+    "                    /jugar/; su botón envía aquí la partida, si el jugador quiere\n"
     "  --web URL         la página del juego en el navegador que reproduce\n"
     "                    (se le pasa ?reproducir=URL; por omisión la de --pagina,\n"
     "                    /jugar/ aquí, o si no http://127.0.0.1:8000/)\n"

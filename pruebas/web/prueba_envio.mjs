@@ -6,7 +6,9 @@
 //     makes sense;
 //   - the click sends the run: the page says it was kept, with each match's
 //     score and the champion, and links the table, whose /tabla.json has it;
-//   - the page served where no hall of fame is known shows no button.
+//   - the page served where no hall of fame is known shows no button;
+//   - a page on another origin that names the server (as built with its
+//     address) sends to it and reads its answer (the server's CORS).
 //
 // Usage: node prueba_envio.mjs WEB_FOLDER VGA_TABLE, with QUIMPO_NATIVO
 // naming the native sub-build (its juego/quimpo-salon and juego/quimpo).
@@ -16,6 +18,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 import {abrir, dorada, esperar, fallo, hasta, paso, probar} from './comun.mjs';
+import {servir} from './servidor.mjs';
 
 const [carpetaWeb, tablaVga] = process.argv.slice(2);
 const NATIVO = process.env.QUIMPO_NATIVO;
@@ -45,10 +48,19 @@ if (!salon) {
 }
 
 const {servidor, pagina, errores, leer, tecla, cerrar} = await abrir(carpetaWeb, tablaVga);
+let otro = null;
 await probar({errores, cerrar}, async () => {
   const enEspera = () => pagina.evaluate(() => window.quimpo.esperando);
   const texto = (f, c, n) => leer('texto', f, c, n);
   const respuesta = () => pagina.textContent('#respuesta-salon');
+  // What the page says once the server (or its absence) answered a click.
+  const contestada = (segundos) => hasta(segundos, async () => {
+    const t = await respuesta();
+    return !t.startsWith('Enviando') && t;
+  }, 200);
+  // The browser logs the failures it was answered since error number `desde`.
+  const olvidar = (desde) => errores.splice(desde, errores.length - desde, ...errores.slice(desde).filter(
+      (e) => !/grabaciones|Failed to load resource/.test(e)));
   const tabla = async () => (await fetch(salon + 'tabla.json')).json();
   const peticiones = [];
   pagina.on('request', (r) => peticiones.push(`${r.method()} ${r.url()}`));
@@ -129,10 +141,7 @@ await probar({errores, cerrar}, async () => {
   for (const [que, contestar, lineas, otra] of casos) {
     await pagina.route(salon + 'grabaciones', (r) => (contestar ? r.fulfill(contestar) : r.abort()));
     await pagina.click('#enviar');
-    const r = await hasta(10, async () => {
-      const t = await respuesta();
-      return !t.startsWith('Enviando') && t;
-    });
+    const r = await contestada(10);
     const listo = !(await pagina.isDisabled('#enviar'));
     if (!r || !r.startsWith(lineas.join('\n')) || listo !== otra)
       fallo(`${que}: the page says "${r}", the button ${listo ? 'ready' : 'disabled'}`);
@@ -142,17 +151,12 @@ await probar({errores, cerrar}, async () => {
       document.getElementById('enviar').disabled = false;
     });
   }
-  // The browser logs the made-up failures.
-  errores.splice(antes, errores.length - antes,
-                 ...errores.slice(antes).filter((e) => !/grabaciones|Failed to load resource/.test(e)));
+  olvidar(antes);
 
   // ---- the click sends the run -------------------------------------------------------------------
   const bytes = await pagina.evaluate(async () => (await window.quimpo.bytesGrabacion()).length);
   await pagina.click('#enviar');
-  const r = await hasta(120, async () => {
-    const t = await respuesta();
-    return !t.startsWith('Enviando') && t;
-  }, 200);
+  const r = await contestada(120);
   const entradas = await tabla();
   const e = entradas[0];
   const esperado = [
@@ -179,7 +183,25 @@ await probar({errores, cerrar}, async () => {
   await esperar(500);
   if (await pagina.isVisible('#enviar')) fallo('a send button with no hall of fame');
   paso('the page with no hall of fame: no button after its run');
+
+  // ---- a page on another origin, built with the server's address -----------------------------------
+  const copia = path.join(tmp, 'web');
+  fs.cpSync(carpetaWeb, copia, {recursive: true});
+  fs.writeFileSync(path.join(copia, 'salon.json'), JSON.stringify({salon}));
+  otro = await servir(copia);
+  await pagina.goto(otro.direccion);
+  await pregunta('the page on another origin');
+  await pagina.evaluate(() => Module.pagina.cerrar());
+  if (!(await hasta(10, () => pagina.isVisible('#enviar')))) fallo('no send button on another origin');
+  const desde = errores.length;
+  await pagina.click('#enviar');
+  const ro = await contestada(120);
+  olvidar(desde);
+  if (!ro || ro.startsWith('No se puede enviar') || ro.includes('HTTP'))
+    fallo(`the page on another origin could not read the server's answer: "${ro}"`);
+  paso(`a page on another origin sends and reads the answer: "${ro.replace(/\n/g, ' / ')}"`);
 }, async (estado) => {
+  if (otro) otro.cerrar();
   proceso.kill();
   if (estado === 0) fs.rmSync(tmp, {recursive: true, force: true});
   else console.error(`files kept in ${tmp}`);
