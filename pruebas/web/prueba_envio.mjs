@@ -1,6 +1,7 @@
 // The page's button that sends a run to the hall of fame, against the real
 // server (the native quimpo-salon serving the built page with --pagina):
-//   - a whole run in the page sends nothing; after it the button shows;
+//   - a whole run in the page sends nothing; after it the button shows (and
+//     a phone's answers are gone);
 //   - answers a good run cannot draw (busy with a retry time, refused, no
 //     server) are told in Spanish, the button ready again where another try
 //     makes sense;
@@ -119,6 +120,8 @@ await probar({errores, cerrar}, async () => {
   if (!fin || fin.estado !== 0) fallo(`the run did not end with status 0: ${JSON.stringify(fin)}`);
   const partidas = await pagina.evaluate(() => window.quimpo.partidas);
   if (!(await hasta(10, () => pagina.isVisible('#enviar')))) fallo('no send button after the run');
+  // The phone's answers to the last question go with the run: they would cover what the server says.
+  if (await pagina.isVisible('#respuestas')) fallo('the phone\'s answers outlive the run');
   // Nothing went to the server but the page's own files.
   const enviadas = peticiones.filter((p) => p.includes(salon) && !p.startsWith(`GET ${salon}jugar/`));
   if (enviadas.length) fallo(`requests to the hall of fame before the click:\n${enviadas.join('\n')}`);
