@@ -70,8 +70,9 @@
     let bytes;
     try {
       const r = await fetch(url, {credentials: 'omit'});
-      const respuesta = r.status + (r.statusText ? ' ' + r.statusText : '');
-      if (!r.ok) return decir('rechazada', no + 'el servidor responde ' + respuesta + '.');
+      if (r.status === 404 || r.status === 410)
+        return decir('rechazada', no + 'el servidor no la tiene (' + r.status + ').');
+      if (!r.ok) return decir('rechazada', no + 'el servidor responde con el error ' + r.status + '.');
       bytes = await r.arrayBuffer();
     } catch (e) {
       return decir('rechazada', no + 'el servidor no responde, o no deja que esta página la lea.');

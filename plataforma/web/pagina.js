@@ -314,6 +314,9 @@ var Module = {
     estado.fin = {estado: codigo, error: error};
     if (error) console.error('quimpo: ' + error);
     if (audio) audio.close();
+    // An ended program waits for nothing (a run ended at a prompt, for a
+    // replay, leaves none of the prompt's answers on the page).
+    Module.pagina.esperando(0);
     document.body.classList.add('terminado');
     $('otra').focus();
   }

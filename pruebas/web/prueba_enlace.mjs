@@ -149,6 +149,9 @@ await probar({errores, cerrar: async () => {
   const SONIDO = 'El sonido empieza con la primera tecla o el primer toque.';
   if (!(await hasta(10, async () => (await aviso()).endsWith(SONIDO))))
     fallo(`a replay with no gesture does not say how its sound comes: "${await aviso()}"`);
+  // The run ended at its sound question: none of its answers for a touch
+  // screen stay over the replay.
+  if (!(await pagina.isHidden('#respuestas'))) fallo('the sound question\'s answers show over the replay');
   paso(`the replay starts by itself, silent: "${await aviso()}"`);
   const caja = await pagina.locator('#pantalla').boundingBox();
   await pagina.mouse.click(caja.x + caja.width / 2, caja.y + caja.height / 2);
@@ -181,7 +184,7 @@ await probar({errores, cerrar: async () => {
   // [what, the link, its line, the browser's own errors it causes]
   const casos = [
     ['a relative address that is not there', 'no-esta.qgr',
-     'No se puede descargar la grabación no-esta.qgr: el servidor responde 404 Not Found.', /404/],
+     'No se puede descargar la grabación no-esta.qgr: el servidor no la tiene (404).', /404/],
     ['a file that is no recording', `${AJENO}/grabaciones/roto.qgr`,
      'No se puede reproducir roto.qgr: no es una grabación (no empieza como una)', null],
     ['a server that does not let the page read it', `${AJENO}/grabaciones/ajena.qgr`,
