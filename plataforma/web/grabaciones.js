@@ -54,6 +54,8 @@
       pedida = null;
       return ritmo;
     },
+    // For the page's other scripts (a recording fetched from a link).
+    reproducir: reproducir,
   };
 
   $('descargar').addEventListener('click', () => {
@@ -66,8 +68,20 @@
     setTimeout(() => URL.revokeObjectURL(a.href), 10000);
   });
 
+  // The module's memory and its program exist once the program has waited
+  // for the first time (or ended): a recording that comes before, while the
+  // module is still on its way, waits for it.
+  const enMarcha = new Promise((listo) => {
+    const mirar = () => {
+      if (estado.marcas.primeraEspera < 0 && !estado.fin) return setTimeout(mirar, 100);
+      listo();
+    };
+    mirar();
+  });
+
   async function reproducir(archivo) {
     if (!archivo) return;
+    await enMarcha;
     const bytes = new Uint8Array(await archivo.arrayBuffer());
     // A file that is no recording is refused before the run on the page is
     // ended for it.

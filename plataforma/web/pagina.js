@@ -153,8 +153,16 @@ var Module = {
   }
 
   // ---- input ------------------------------------------------------------------------
-  function empezarAudio() {
-    if (audio) return;
+  // A context made with no gesture (for a replay that started by itself) is
+  // held by the browser until the player's first key or touch, which lets
+  // it sound.
+  let sinGesto = false;
+  function empezarAudio(gesto = true) {
+    if (audio) {
+      if (gesto && sinGesto) audio.resume();
+      sinGesto = sinGesto && !gesto;
+      return;
+    }
     const Contexto = window.AudioContext || window.webkitAudioContext;
     if (!Contexto) return;
     try {
@@ -162,6 +170,8 @@ var Module = {
     } catch (e) {
       audio = new Contexto();
     }
+    const activada = navigator.userActivation && navigator.userActivation.hasBeenActive;
+    sinGesto = !gesto && !activada;
     audio.resume();
   }
 
@@ -288,7 +298,13 @@ var Module = {
     if (confirm('¿Vaciar la tabla de campeones? Se borran todos los nombres y puntos.'))
       poner(VACIAR, 0, 0);
   });
-  $('otra').addEventListener('click', () => location.reload());
+  // Starting again is a new run, also on a page opened to replay a link.
+  $('otra').addEventListener('click', () => {
+    const resto = location.search.slice(1).split('&').filter((p) => p && p.split('=')[0] !== 'reproducir');
+    const nueva = location.pathname + (resto.length ? '?' + resto.join('&') : '');
+    if (nueva === location.pathname + location.search) location.reload();
+    else location.replace(nueva);
+  });
   // A control leaves the keyboard to the game once it has done its part.
   for (const b of document.querySelectorAll('nav button'))
     b.addEventListener('click', () => b.blur());
@@ -298,6 +314,9 @@ var Module = {
     estado.fin = {estado: codigo, error: error};
     if (error) console.error('quimpo: ' + error);
     if (audio) audio.close();
+    // An ended program waits for nothing (a run ended at a prompt, for a
+    // replay, leaves none of the prompt's answers on the page).
+    Module.pagina.esperando(0);
     document.body.classList.add('terminado');
     $('otra').focus();
     document.dispatchEvent(new CustomEvent('quimpo-fin', {detail: estado.fin}));
@@ -333,7 +352,7 @@ var Module = {
       cola.length = 0;
       document.body.classList.remove('terminado');
       if (audio && audio.state === 'closed') audio = null;
-      empezarAudio();
+      empezarAudio(false);
       document.dispatchEvent(new CustomEvent('quimpo-empieza'));
     },
     // Ends the run, as the window's close button does; once it has ended,
