@@ -102,9 +102,10 @@ std::vector<std::string> nombres_nuevos(const std::optional<std::vector<std::uin
     std::set_difference(despues.begin(), despues.end(), antes.begin(), antes.end(),
                         std::back_inserter(nuevas));
     std::vector<std::string> v;
-    // Best first, as the table shows them.
+    // Best first, as the table shows them, each byte the glyph the champions
+    // screen shows: a name is one line of an answer and one row of the page.
     for (auto it = nuevas.rbegin(); it != nuevas.rend(); ++it)
-        v.push_back(plataforma::cp437::a_utf8(it->nombre));
+        v.push_back(plataforma::cp437::glifos_utf8(it->nombre));
     return v;
 }
 
@@ -217,22 +218,33 @@ std::string ultima_linea(const std::string& t) {
 
 }  // namespace
 
+Examen examinar(std::span<const std::uint8_t> bytes) {
+    Examen x;
+    std::string error;
+    auto g = plataforma::grabacion::leer(bytes, error);
+    if (!g) {
+        x.motivo = "la grabación no se puede leer: " + error;
+        return x;
+    }
+    x.version = g->cabecera.version_programa;
+    x.tabla = std::move(g->cabecera.tabla);
+    if (!g->estado) {
+        x.motivo = "la grabación está cortada: no llega al final de la partida";
+        return x;
+    }
+    x.estado = *g->estado;
+    if (x.estado == plataforma::estado_desacuerdo)
+        x.motivo = "la grabación acabó en desacuerdo cuando se grabó";
+    return x;
+}
+
 Veredicto verificar(const std::vector<std::uint8_t>& bytes, const fs::path& juego,
                     const Limites& l) {
     Veredicto v;
-    std::string error;
-    const auto g = plataforma::grabacion::leer(bytes, error);
-    if (!g) {
-        v.motivo = "la grabación no se puede leer: " + error;
-        return v;
-    }
-    v.version = g->cabecera.version_programa;
-    if (!g->estado) {
-        v.motivo = "la grabación está cortada: no llega al final de la partida";
-        return v;
-    }
-    if (*g->estado == plataforma::estado_desacuerdo) {
-        v.motivo = "la grabación acabó en desacuerdo cuando se grabó";
+    const Examen x = examinar(bytes);
+    v.version = x.version;
+    if (!x.motivo.empty()) {
+        v.motivo = x.motivo;
         return v;
     }
     char plantilla[] = "/tmp/quimpo-salon-XXXXXX";
@@ -278,11 +290,11 @@ Veredicto verificar(const std::vector<std::uint8_t>& bytes, const fs::path& jueg
         v.motivo = "la reproducción no dijo cómo acabó" + (dijo.empty() ? "" : ": " + dijo);
         return v;
     }
-    if (h.estado == plataforma::estado_desacuerdo || h.estado != *g->estado) {
+    if (h.estado == plataforma::estado_desacuerdo || h.estado != x.estado) {
         v.motivo = !dijo.empty()
                        ? dijo
                        : "la reproducción acabó con el estado " + std::to_string(h.estado) +
-                             ", no con el grabado (" + std::to_string(*g->estado) + ")";
+                             ", no con el grabado (" + std::to_string(x.estado) + ")";
         return v;
     }
     if (s.cortada) {
@@ -291,7 +303,7 @@ Veredicto verificar(const std::vector<std::uint8_t>& bytes, const fs::path& jueg
     }
     v.aceptada = true;
     v.puntos = s.puntos;
-    if (s.tabla) v.nombres = nombres_nuevos(g->cabecera.tabla, *s.tabla);
+    if (s.tabla) v.nombres = nombres_nuevos(x.tabla, *s.tabla);
     return v;
 }
 
