@@ -14,31 +14,15 @@ grabar=$obra/pruebas/grabar_campeon
 for p in "$salon" "$grabar"; do [ -x "$p" ] || { echo "not built: $p"; exit 1; }; done
 
 T=$(mktemp -d)
-servidores=()
+source "$(dirname "$0")/comun.bash"
 terminar() {
-    local p
-    for p in "${servidores[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
+    parar_servidores
     rm -rf "$T"
 }
 trap terminar EXIT
 fallos=0
 fallo() { echo "FAIL: $*"; fallos=$((fallos + 1)); }
 paso() { echo "ok: $*"; }
-
-# Starts a server with the given options on a free port; sets $url.
-arrancar() {
-    local salida=$T/servidor.$#.$RANDOM
-    "$salon" --puerto 0 "$@" >"$salida" 2>&1 &
-    servidores+=($!)
-    local i
-    for i in $(seq 100); do
-        url=$(sed -n 's|^El salón de la fama está en \(http://127.0.0.1:[0-9]*\)/.*|\1|p' "$salida")
-        [ -n "$url" ] && return 0
-        sleep 0.1
-    done
-    echo "the server did not start: $(cat "$salida")"
-    exit 1
-}
 
 # Posts file $1 (with curl's extra options after); sets $codigo and $cuerpo.
 enviar() {
