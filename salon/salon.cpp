@@ -243,6 +243,12 @@ int main(int argc, char** argv) {
                  "{\"aceptada\":false,\"motivo\":\"" + salon::escapar_json(motivo) + "\"}\n");
         }
     };
+    // A body over the limit is refused by the HTTP library before any handler:
+    // that answer says why too.
+    svr.set_error_handler([&](const httplib::Request& req, httplib::Response& res) {
+        if (res.status == 413 && res.body.empty())
+            refusal(req, res, 413, "la grabación pasa del tamaño máximo");
+    });
     svr.set_exception_handler(
         [&](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
             std::string que = "error del servidor";

@@ -103,8 +103,9 @@ paso "a slow client holds up no one"
 # A body over the limit never reaches a replay.
 head -c $((17 << 20)) /dev/zero >"$T/grande.qgr"
 enviar "$T/grande.qgr"
-[ "$codigo" = 413 ] || fallo "a 17 MiB body: $codigo"
-paso "a body over the limit: 413"
+[ "$codigo" = 413 ] && echo "$cuerpo" | grep -q '"motivo":"la grabación pasa del tamaño máximo"' ||
+    fallo "a 17 MiB body: $codigo $cuerpo"
+paso "a body over the limit: 413 with its reason"
 
 # The table best first, the recordings as they came, the names escaped.
 tabla=$(curl -s "$url/tabla.json")
