@@ -34,6 +34,7 @@ struct Ajustes {
     int puerto = 8642;
     fs::path base;
     fs::path juego;
+    fs::path datos;  // the game's data for each replay, when not beside the game
     std::string web = "http://127.0.0.1:8000/";
     int simultaneas = 0;
     int por_direccion = 0;  // replays at once for one client address
@@ -50,6 +51,8 @@ constexpr const char* ayuda =
     "                    servidor PostgreSQL que compartan varios (o QUIMPO_SALON_BASE;\n"
     "                    por omisión salon.db en la carpeta de datos del juego)\n"
     "  --juego PROGRAMA  el quimpo que reproduce (por omisión, el de al lado)\n"
+    "  --datos CARPETA   los archivos del juego (leeme.doc, las fuentes) que se dan a\n"
+    "                    cada reproducción, si no están al lado del juego\n"
     "  --web URL         la página del juego en el navegador que reproduce\n"
     "                    (se le pasa ?reproducir=URL; http://127.0.0.1:8000/)\n"
     "  --simultaneas N   reproducciones a la vez (por omisión, los núcleos)\n"
@@ -100,6 +103,8 @@ Ajustes analizar(int argc, char** argv) {
             a.base = v;
         else if (o == "--juego")
             a.juego = v;
+        else if (o == "--datos")
+            a.datos = v;
         else if (o == "--web")
             a.web = v;
         else if (o == "--simultaneas")
@@ -127,6 +132,8 @@ Ajustes analizar(int argc, char** argv) {
     }
     if (::access(a.juego.c_str(), X_OK) != 0)
         fallo("no se encuentra el juego que reproduce: " + a.juego.string() + " (use --juego)");
+    if (!a.datos.empty() && !fs::is_directory(a.datos))
+        fallo("no es una carpeta: " + a.datos.string() + " (--datos)");
     if (a.simultaneas == 0) a.simultaneas = int(std::max(1u, std::thread::hardware_concurrency()));
     if (a.por_direccion == 0) a.por_direccion = std::max(1, a.simultaneas / 2);
     return a;
@@ -292,7 +299,7 @@ int main(int argc, char** argv) {
         const std::vector<std::uint8_t> bytes(req.body.begin(), req.body.end());
         salon::Veredicto v;
         try {
-            v = salon::verificar(bytes, a.juego, a.limites);
+            v = salon::verificar(bytes, a.juego, a.limites, a.datos);
         } catch (...) {
             turnos.dejar(req.remote_addr);
             throw;

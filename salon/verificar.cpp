@@ -238,8 +238,8 @@ Examen examinar(std::span<const std::uint8_t> bytes) {
     return x;
 }
 
-Veredicto verificar(const std::vector<std::uint8_t>& bytes, const fs::path& juego,
-                    const Limites& l) {
+Veredicto verificar(const std::vector<std::uint8_t>& bytes, const fs::path& juego, const Limites& l,
+                    const fs::path& datos) {
     Veredicto v;
     const Examen x = examinar(bytes);
     v.version = x.version;
@@ -260,6 +260,17 @@ Veredicto verificar(const std::vector<std::uint8_t>& bytes, const fs::path& jueg
         std::ofstream f(carpeta / "envio.qgr", std::ios::binary);
         f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         if (!f) v.motivo = "el servidor no puede escribir la grabación en su carpeta temporal";
+    }
+    if (v.motivo.empty() && !datos.empty()) {
+        // The files the game reads, as the player's game folder has them.
+        std::error_code e;
+        for (const auto& a : fs::directory_iterator(datos, e)) {
+            const fs::path n = a.path().filename();
+            if ((n == "leeme.doc" || n.extension() == ".fon") && a.is_regular_file(e))
+                fs::copy_file(a.path(), carpeta / n, e);
+            if (e) break;
+        }
+        if (e) v.motivo = "el servidor no puede dar a la reproducción los archivos del juego";
     }
     Hecho h;
     if (v.motivo.empty()) h = ejecutar(juego, carpeta, l);

@@ -54,8 +54,10 @@ Salida leer_salida(const std::string& texto);
 std::vector<std::string> nombres_nuevos(const std::optional<std::vector<std::uint8_t>>& inicial,
                                         const std::vector<std::uint8_t>& final);
 
-// Replays `bytes` with the game `juego` in a private temporary folder.
+// Replays `bytes` with the game `juego` in a private temporary folder; with
+// `datos`, the game's files there (the read-me, the fonts) are copied into it
+// first, for a game that has none beside it.
 Veredicto verificar(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& juego,
-                    const Limites& l);
+                    const Limites& l, const std::filesystem::path& datos = {});
 
 }  // namespace salon
