@@ -250,11 +250,18 @@ int main(int argc, char** argv) {
                  "{\"aceptada\":false,\"motivo\":\"" + salon::escapar_json(motivo) + "\"}\n");
         }
     };
-    // A body over the limit is refused by the HTTP library before any handler:
-    // that answer says why too.
+    // A body over the limit is refused by the HTTP library before any handler,
+    // and so is one sent as a form over 8 KiB: those answers say why too.
     svr.set_error_handler([&](const httplib::Request& req, httplib::Response& res) {
-        if (res.status == 413 && res.body.empty())
-            refusal(req, res, 413, "la grabación pasa del tamaño máximo");
+        if (res.status != 413 || !res.body.empty()) return;
+        const std::string tipo = req.get_header_value("Content-Type");
+        const bool formulario = tipo.starts_with("application/x-www-form-urlencoded") ||
+                                tipo.starts_with("multipart/form-data");
+        const bool cabe = req.get_header_value<std::uint64_t>("Content-Length") <= a.tamano_max;
+        refusal(req, res, 413,
+                formulario && cabe ? "la grabación llegó como formulario; envíela como "
+                                     "application/octet-stream"
+                                   : "la grabación pasa del tamaño máximo");
     });
     svr.set_exception_handler(
         [&](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {

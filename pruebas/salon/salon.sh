@@ -105,7 +105,13 @@ head -c $((17 << 20)) /dev/zero >"$T/grande.qgr"
 enviar "$T/grande.qgr"
 [ "$codigo" = 413 ] && echo "$cuerpo" | grep -q '"motivo":"la grabación pasa del tamaño máximo"' ||
     fallo "a 17 MiB body: $codigo $cuerpo"
-paso "a body over the limit: 413 with its reason"
+# Sent as a form, the HTTP library takes no more than 8 KiB: the answer says how to send it.
+head -c 10000 /dev/zero >"$T/mediana.qgr"
+codigo=$(curl -s -o "$T/respuesta" -w '%{http_code}' --data-binary "@$T/mediana.qgr" "$url/grabaciones")
+cuerpo=$(cat "$T/respuesta")
+[ "$codigo" = 413 ] && echo "$cuerpo" | grep -q 'envíela como application/octet-stream' ||
+    fallo "10 kB as a form: $codigo $cuerpo"
+paso "a body over the limit, or a form over 8 KiB: 413 with its reason"
 
 # The table best first, the recordings as they came, the names escaped.
 tabla=$(curl -s "$url/tabla.json")
