@@ -1,9 +1,11 @@
-# cmake --install: the two programs proper into the package's own folder
-# (libexec/quimpo/), the game's data into share/quimpo/, the icon theme's
-# files, a desktop entry, and in bin/ the player's commands quimpo (with
-# quimpo-jugar, a link to it) and quimpocero: launchers that prepare the
-# player's game folder and run the programs proper there, wherever they are
-# started, since the game looks its files up in its current directory.
+# cmake --install: the programs proper (the game, the reset utility and the
+# hall of fame server) into the package's own folder (libexec/quimpo/), the
+# game's data into share/quimpo/, the icon theme's files, a desktop entry,
+# and in bin/ the player's commands quimpo (with quimpo-jugar, a link to it)
+# and quimpocero: launchers that prepare the player's game folder and run the
+# programs proper there, wherever they are started, since the game looks its
+# files up in its current directory; and quimpo-salon, which starts the
+# server with the installed data for its replays.
 #
 # The prefix is only known when installing (cmake --install --prefix P), so the
 # launchers and the desktop entry, which name installed paths, are written then.
@@ -15,6 +17,14 @@ set(QUIMPO_PROGRAMAS_DIR ${CMAKE_INSTALL_LIBEXECDIR}/quimpo CACHE STRING
 install(TARGETS quimpo RUNTIME DESTINATION ${QUIMPO_PROGRAMAS_DIR})
 if(TARGET quimpocero)
   install(TARGETS quimpocero RUNTIME DESTINATION ${QUIMPO_PROGRAMAS_DIR})
+endif()
+# The hall of fame server beside the game it replays with (it looks for
+# quimpo beside itself); bin/quimpo-salon starts it with the installed data.
+if(TARGET quimpo-salon)
+  install(TARGETS quimpo-salon RUNTIME DESTINATION ${QUIMPO_PROGRAMAS_DIR})
+  set(QUIMPO_SALON_INSTALADO ON)
+else()
+  set(QUIMPO_SALON_INSTALADO OFF)
 endif()
 
 # The data: the read-me, and whatever fonts the build made, with their licence.
@@ -66,6 +76,19 @@ foreach(programa quimpo quimpocero)
   file(INSTALL DESTINATION "${bin}" TYPE PROGRAM FILES "${temporal}")
   file(REMOVE "${temporal}")  # an install as root leaves nothing of root's here
 endforeach()
+# quimpo-salon: the server proper, given the data its replays read (the game
+# proper finds none beside it, and names the data folder of the prefix it
+# was configured for, which an install with --prefix need not be).
+if("@QUIMPO_SALON_INSTALADO@" STREQUAL "ON")
+  set(temporal "@CMAKE_BINARY_DIR@/instalacion/quimpo-salon")
+  file(WRITE "${temporal}" "#!/bin/sh
+# quimpo-salon, the hall of fame server, as installed: the server proper
+# replays with the game beside it, each replay given the game's data.
+exec '${programas_sh}/quimpo-salon' --datos '${datos_sh}' \"$@\"
+")
+  file(INSTALL DESTINATION "${bin}" TYPE PROGRAM FILES "${temporal}")
+  file(REMOVE "${temporal}")
+endif()
 # quimpo-jugar, the launcher's older name, is the same command.
 set(enlace "$ENV{DESTDIR}${bin}/quimpo-jugar")
 message(STATUS "Installing: ${enlace}")

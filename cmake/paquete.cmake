@@ -26,7 +26,11 @@ else()
 endif()
 find_program(GZIP gzip REQUIRED)
 set(PAGINAS)
-foreach(nombre quimpo quimpocero)
+set(QUIMPO_PAGINAS quimpo quimpocero)
+if(TARGET quimpo-salon)
+  list(APPEND QUIMPO_PAGINAS quimpo-salon)
+endif()
+foreach(nombre ${QUIMPO_PAGINAS})
   foreach(idioma en es)
     if(idioma STREQUAL en)
       set(entrada ${DOC_FUENTE}/${nombre}.6.in)
@@ -80,7 +84,9 @@ the cannon with the mouse and fire with the left button.
 
 The game runs on a small emulated PC of its own, shown in an SDL window.
 quimpo prepares the player's game folder and starts it there, wherever it
-is started; quimpocero empties the table of champions.")
+is started; quimpocero empties the table of champions. quimpo-salon is a
+hall of fame server whose every score is proved by replaying its
+recording with the game.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QUIMPO_SITIO})

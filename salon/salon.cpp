@@ -34,6 +34,7 @@ struct Ajustes {
     int puerto = 8642;
     fs::path base;
     fs::path juego;
+    fs::path datos;  // the game's data for each replay, when not beside the game
     std::string web;  // empty: the served page, else ./jugar --web's address
     fs::path pagina;  // the browser version's folder, served under /jugar/
     int simultaneas = 0;
@@ -53,6 +54,8 @@ constexpr const char* ayuda =
     "  --juego PROGRAMA  el quimpo que reproduce (por omisión, el de al lado)\n"
     "  --pagina CARPETA  sirve también la versión del navegador (build-web/web) en\n"
     "                    /jugar/; su botón envía aquí la partida, si el jugador quiere\n"
+    "  --datos CARPETA   los archivos del juego (leeme.doc, las fuentes) que se dan a\n"
+    "                    cada reproducción, si no están al lado del juego\n"
     "  --web URL         la página del juego en el navegador que reproduce\n"
     "                    (se le pasa ?reproducir=URL; por omisión la de --pagina,\n"
     "                    /jugar/ aquí, o si no http://127.0.0.1:8000/)\n"
@@ -104,6 +107,8 @@ Ajustes analizar(int argc, char** argv) {
             a.base = v;
         else if (o == "--juego")
             a.juego = v;
+        else if (o == "--datos")
+            a.datos = v;
         else if (o == "--web")
             a.web = v;
         else if (o == "--pagina")
@@ -136,6 +141,8 @@ Ajustes analizar(int argc, char** argv) {
     if (!a.pagina.empty() && !fs::is_regular_file(a.pagina / "index.html"))
         fallo("--pagina espera la carpeta de la versión del navegador (con su index.html): " +
               a.pagina.string());
+    if (!a.datos.empty() && !fs::is_directory(a.datos))
+        fallo("no es una carpeta: " + a.datos.string() + " (--datos)");
     if (a.simultaneas == 0) a.simultaneas = int(std::max(1u, std::thread::hardware_concurrency()));
     if (a.por_direccion == 0) a.por_direccion = std::max(1, a.simultaneas / 2);
     return a;
@@ -253,6 +260,19 @@ int main(int argc, char** argv) {
                  "{\"aceptada\":false,\"motivo\":\"" + salon::escapar_json(motivo) + "\"}\n");
         }
     };
+    // A body over the limit is refused by the HTTP library before any handler,
+    // and so is one sent as a form over 8 KiB: those answers say why too.
+    svr.set_error_handler([&](const httplib::Request& req, httplib::Response& res) {
+        if (res.status != 413 || !res.body.empty()) return;
+        const std::string tipo = req.get_header_value("Content-Type");
+        const bool formulario = tipo.starts_with("application/x-www-form-urlencoded") ||
+                                tipo.starts_with("multipart/form-data");
+        const bool cabe = req.get_header_value<std::uint64_t>("Content-Length") <= a.tamano_max;
+        refusal(req, res, 413,
+                formulario && cabe ? "la grabación llegó como formulario; envíela como "
+                                     "application/octet-stream"
+                                   : "la grabación pasa del tamaño máximo");
+    });
     svr.set_exception_handler(
         [&](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
             std::string que = "error del servidor";
@@ -296,7 +316,7 @@ int main(int argc, char** argv) {
         const std::vector<std::uint8_t> bytes(req.body.begin(), req.body.end());
         salon::Veredicto v;
         try {
-            v = salon::verificar(bytes, a.juego, a.limites);
+            v = salon::verificar(bytes, a.juego, a.limites, a.datos);
         } catch (...) {
             turnos.dejar(req.remote_addr);
             throw;

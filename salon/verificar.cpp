@@ -102,9 +102,10 @@ std::vector<std::string> nombres_nuevos(const std::optional<std::vector<std::uin
     std::set_difference(despues.begin(), despues.end(), antes.begin(), antes.end(),
                         std::back_inserter(nuevas));
     std::vector<std::string> v;
-    // Best first, as the table shows them.
+    // Best first, as the table shows them, each byte the glyph the champions
+    // screen shows: a name is one line of an answer and one row of the page.
     for (auto it = nuevas.rbegin(); it != nuevas.rend(); ++it)
-        v.push_back(plataforma::cp437::a_utf8(it->nombre));
+        v.push_back(plataforma::cp437::glifos_utf8(it->nombre));
     return v;
 }
 
@@ -217,22 +218,33 @@ std::string ultima_linea(const std::string& t) {
 
 }  // namespace
 
-Veredicto verificar(const std::vector<std::uint8_t>& bytes, const fs::path& juego,
-                    const Limites& l) {
-    Veredicto v;
+Examen examinar(std::span<const std::uint8_t> bytes) {
+    Examen x;
     std::string error;
-    const auto g = plataforma::grabacion::leer(bytes, error);
+    auto g = plataforma::grabacion::leer(bytes, error);
     if (!g) {
-        v.motivo = "la grabación no se puede leer: " + error;
-        return v;
+        x.motivo = "la grabación no se puede leer: " + error;
+        return x;
     }
-    v.version = g->cabecera.version_programa;
+    x.version = g->cabecera.version_programa;
+    x.tabla = std::move(g->cabecera.tabla);
     if (!g->estado) {
-        v.motivo = "la grabación está cortada: no llega al final de la partida";
-        return v;
+        x.motivo = "la grabación está cortada: no llega al final de la partida";
+        return x;
     }
-    if (*g->estado == plataforma::estado_desacuerdo) {
-        v.motivo = "la grabación acabó en desacuerdo cuando se grabó";
+    x.estado = *g->estado;
+    if (x.estado == plataforma::estado_desacuerdo)
+        x.motivo = "la grabación acabó en desacuerdo cuando se grabó";
+    return x;
+}
+
+Veredicto verificar(const std::vector<std::uint8_t>& bytes, const fs::path& juego, const Limites& l,
+                    const fs::path& datos) {
+    Veredicto v;
+    const Examen x = examinar(bytes);
+    v.version = x.version;
+    if (!x.motivo.empty()) {
+        v.motivo = x.motivo;
         return v;
     }
     char plantilla[] = "/tmp/quimpo-salon-XXXXXX";
@@ -248,6 +260,17 @@ Veredicto verificar(const std::vector<std::uint8_t>& bytes, const fs::path& jueg
         std::ofstream f(carpeta / "envio.qgr", std::ios::binary);
         f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         if (!f) v.motivo = "el servidor no puede escribir la grabación en su carpeta temporal";
+    }
+    if (v.motivo.empty() && !datos.empty()) {
+        // The files the game reads, as the player's game folder has them.
+        std::error_code e;
+        for (const auto& a : fs::directory_iterator(datos, e)) {
+            const fs::path n = a.path().filename();
+            if ((n == "leeme.doc" || n.extension() == ".fon") && a.is_regular_file(e))
+                fs::copy_file(a.path(), carpeta / n, e);
+            if (e) break;
+        }
+        if (e) v.motivo = "el servidor no puede dar a la reproducción los archivos del juego";
     }
     Hecho h;
     if (v.motivo.empty()) h = ejecutar(juego, carpeta, l);
@@ -278,11 +301,11 @@ Veredicto verificar(const std::vector<std::uint8_t>& bytes, const fs::path& jueg
         v.motivo = "la reproducción no dijo cómo acabó" + (dijo.empty() ? "" : ": " + dijo);
         return v;
     }
-    if (h.estado == plataforma::estado_desacuerdo || h.estado != *g->estado) {
+    if (h.estado == plataforma::estado_desacuerdo || h.estado != x.estado) {
         v.motivo = !dijo.empty()
                        ? dijo
                        : "la reproducción acabó con el estado " + std::to_string(h.estado) +
-                             ", no con el grabado (" + std::to_string(*g->estado) + ")";
+                             ", no con el grabado (" + std::to_string(x.estado) + ")";
         return v;
     }
     if (s.cortada) {
@@ -291,7 +314,7 @@ Veredicto verificar(const std::vector<std::uint8_t>& bytes, const fs::path& jueg
     }
     v.aceptada = true;
     v.puntos = s.puntos;
-    if (s.tabla) v.nombres = nombres_nuevos(g->cabecera.tabla, *s.tabla);
+    if (s.tabla) v.nombres = nombres_nuevos(x.tabla, *s.tabla);
     return v;
 }
 

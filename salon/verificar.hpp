@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,17 @@ struct Veredicto {
     std::string version;               // the program version of the header
 };
 
+// What the recording's header says before any replay: the program version,
+// the table it started with and the status it ended with; or, when it cannot
+// be replayed at all, why (one line, Spanish).
+struct Examen {
+    std::string motivo;  // empty when the recording can be replayed
+    std::string version;
+    std::optional<std::vector<std::uint8_t>> tabla;
+    int estado = 0;
+};
+Examen examinar(std::span<const std::uint8_t> bytes);
+
 // The lines a headless replay prints, read back. `tabla_grabada` is the table
 // the recording started with (none when it found none).
 struct Salida {
@@ -38,12 +50,14 @@ Salida leer_salida(const std::string& texto);
 
 // The champions' entries of `final` that `inicial` lacks (records of 22
 // bytes: points, then a name of 20 bytes ended by a zero byte), each name as
-// UTF-8 from CP437; blank entries are none.
+// UTF-8 from CP437 as the screen shows it; blank entries are none.
 std::vector<std::string> nombres_nuevos(const std::optional<std::vector<std::uint8_t>>& inicial,
                                         const std::vector<std::uint8_t>& final);
 
-// Replays `bytes` with the game `juego` in a private temporary folder.
+// Replays `bytes` with the game `juego` in a private temporary folder; with
+// `datos`, the game's files there (the read-me, the fonts) are copied into it
+// first, for a game that has none beside it.
 Veredicto verificar(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& juego,
-                    const Limites& l);
+                    const Limites& l, const std::filesystem::path& datos = {});
 
 }  // namespace salon

@@ -157,4 +157,10 @@ std::string a_utf8(std::string_view bytes) {
     return r;
 }
 
+std::string glifos_utf8(std::string_view bytes) {
+    std::string r;
+    for (char ch : bytes) poner_utf8(r, tabla[std::uint8_t(ch)]);
+    return r;
+}
+
 }  // namespace plataforma::cp437

@@ -18,5 +18,8 @@ std::optional<std::uint8_t> de_unicode(char32_t c);
 std::string de_utf8(std::string_view utf8);
 // CP437 bytes to UTF-8 (for messages and test output).
 std::string a_utf8(std::string_view bytes);
+// CP437 bytes to UTF-8 as the screen shows them: every byte its glyph, tabs
+// and line ends included (for text that must stay on one line).
+std::string glifos_utf8(std::string_view bytes);
 
 }  // namespace plataforma::cp437

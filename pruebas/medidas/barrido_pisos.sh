@@ -17,24 +17,8 @@ if [ -z "${QUIMPO_EN_XVFB:-}${QUIMPO_AISLADA:-}" ]; then
     export QUIMPO_OTRA
 fi
 source "$(dirname "$0")/comun.bash"
-RONDAS=${RONDAS:-3}
-X="python3 $AQUI_MEDIDAS/ventana_x.py"
-R="$CARPETA/resultados"
-mkdir -p "$R"
-preparar_carpeta_de_medidas
-abrir_sonido
-source <(sed -n '/^guardar() {/,/^}/p; /^m() /p; /^medir_como() {/,/^}/p; /^ancla() {/,/^}/p' \
-    "$AQUI_MEDIDAS/cifras.sh")
-c++ -O2 -o "$CARPETA/piso_sdl" "$AQUI_MEDIDAS/piso_sdl.cpp" $(sdl2-config --cflags --libs)
-c++ -O2 -o "$CARPETA/piso_x11" "$AQUI_MEDIDAS/piso_x11.cpp" -lX11 -lXext
-piso() { # key, program
-    "$CARPETA/$2" &
-    local pid=$!
-    sleep 1.5
-    medir_como "$1" $X consumo "$pid" 3
-    kill "$pid"
-    wait "$pid" 2>/dev/null || true
-}
+preparar_rondas
+construir_pisos
 barrido() { # key, build folder
     local bin=$BIN
     BIN=$2

@@ -41,59 +41,8 @@ source "$(dirname "$0")/comun.bash"
 # A failure says why on stderr, also where a measurement's output goes to a file.
 eval "$(declare -f fallo | sed '1s/^fallo/fallo_comun/')"
 fallo() { fallo_comun "$@" >&2; }
-RONDAS=${RONDAS:-3}
-X="python3 $AQUI_MEDIDAS/ventana_x.py"
-R="$CARPETA/resultados"
-mkdir -p "$R"
-preparar_carpeta_de_medidas
-abrir_sonido
-
-# Appends the figures of a "cpu A % wakeups B /s" line to $1.cpu and $1.des.
-guardar() {
-    local linea
-    linea=$(grep -E '(^| )cpu ' | head -1) || fallo "no CPU figure for $1"
-    echo "$linea" | sed -E 's/.*cpu[a-z :]*([0-9.]+) %.*/\1/' >>"$R/$1.cpu"
-    echo "$linea" | sed -E 's/.*wakeups ([0-9.]+) .*/\1/' >>"$R/$1.des"
-}
-m() { mediana <"$R/$1"; }
-# Runs the command $2... and keeps its CPU and wake-ups under the key $1.
-medir_como() {
-    local clave=$1
-    shift
-    "$@" >"$R/ultimo"
-    cat "$R/ultimo" >>"$R/log"
-    guardar "$clave" <"$R/ultimo"
-}
-
-# Our DOS program $1 in the PC emulator, measured over $2 s once it runs.
-ancla() {
-    local dir="$CARPETA/ancla"
-    rm -rf "$dir"
-    mkdir -p "$dir/c"
-    nasm -f bin -o "$dir/c/ANCLA.COM" "$AQUI_MEDIDAS/$1.asm"
-    printf '[autoexec]\nmount c "%s"\nc:\nANCLA.COM\nexit\n' "$dir/c" >"$dir/dosbox.conf"
-    # Now and then it cannot reach the display at once (a loaded machine):
-    # a few tries.
-    local pid intento
-    for intento in 1 2 3; do
-        SDL_AUDIODRIVER="$SDL1_AUDIODRIVER" dosbox -conf "$dir/dosbox.conf" >"$dir/log" 2>&1 &
-        pid=$!
-        sleep 3
-        kill -0 "$pid" 2>/dev/null && break
-        wait "$pid" 2>/dev/null || true
-        [ "$intento" -lt 3 ] || fallo "dosbox ended: $(cat "$dir/log")"
-    done
-    $X consumo "$pid" "$2"
-    kill "$pid"
-    wait "$pid" 2>/dev/null || true
-}
-
-# SDL's own cost of a window at 60 frames a second (piso_sdl.cpp).
-c++ -O2 -o "$CARPETA/piso_sdl" "$AQUI_MEDIDAS/piso_sdl.cpp" $(sdl2-config --cflags --libs) ||
-    fallo "piso_sdl.cpp did not build"
-# X's own cost of the same (piso_x11.cpp, MIT-SHM).
-c++ -O2 -o "$CARPETA/piso_x11" "$AQUI_MEDIDAS/piso_x11.cpp" -lX11 -lXext ||
-    fallo "piso_x11.cpp did not build"
+preparar_rondas
+construir_pisos
 
 for ronda in $(seq "$RONDAS"); do
     echo "== round $ronda of $RONDAS" >&2
@@ -153,19 +102,9 @@ for ronda in $(seq "$RONDAS"); do
     medir_como ancla_melodia ancla ancla_melodia 4
 
     # The floor: a bare SDL program presenting what a refresh of the sweep
-    # changes, 60 times a second, and nothing else.
-    "$CARPETA/piso_sdl" &
-    pid_piso=$!
-    sleep 1.5
-    medir_como piso $X consumo "$pid_piso" 3
-    kill "$pid_piso"
-    wait "$pid_piso" 2>/dev/null || true
-    "$CARPETA/piso_x11" &
-    pid_piso=$!
-    sleep 1.5
-    medir_como piso_x11 $X consumo "$pid_piso" 3
-    kill "$pid_piso"
-    wait "$pid_piso" 2>/dev/null || true
+    # changes, 60 times a second, and nothing else; and the same through Xlib.
+    piso piso piso_sdl
+    piso piso_x11 piso_x11
 done
 cerrar_sonido
 

@@ -16,11 +16,9 @@ T=$(mktemp -d)
 chmod 755 "$T"
 como=()
 [ "$(id -u)" = 0 ] && como=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-pids=()
+source "$(dirname "$0")/../salon/comun.bash"
 terminar() {
-    local p
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
+    parar_servidores
     "${como[@]}" "$pg/pg_ctl" -D "$T/pg" -m immediate stop >/dev/null 2>&1 || true
     rm -rf "$T"
 }
@@ -44,27 +42,18 @@ mkdir "$T/pg" "$T/enchufe"
 postgres="postgresql:///postgres?host=$T/enchufe&user=salon"
 
 # Starts $2 servers on base $1; sets the list $urls.
-arrancar() {
+arrancar_varios() {
     urls=()
-    local i salida
+    local i
     for i in $(seq "$2"); do
-        salida=$T/servidor.$RANDOM
-        "$salon" --puerto 0 --base "$1" --simultaneas "$nucleos" --por-direccion "$nucleos" >"$salida" 2>&1 &
-        pids+=($!)
-        until grep -q "está en" "$salida"; do sleep 0.05; done
-        urls+=("$(sed -n 's|.*está en \(http://[0-9.:]*\)/.*|\1|p' "$salida")")
+        arrancar --base "$1" --simultaneas "$nucleos" --por-direccion "$nucleos"
+        urls+=("$url")
     done
-}
-parar() {
-    local p
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    pids=()
 }
 
 medir() {
     local nombre=$1 base=$2 cuantos=$3
-    arrancar "$base" "$cuantos"
+    arrancar_varios "$base" "$cuantos"
     local s e i
     s=$(date +%s%N)
     for i in $(seq "$n"); do echo "$T/g/$i.qgr ${urls[$((i % cuantos))]}"; done |
@@ -78,7 +67,7 @@ medir() {
     lecturas=$(wrk -t 2 -c 16 -d 5s "${urls[0]}/tabla.json" | sed -n 's/^Requests\/sec: *\([0-9.]*\)/\1/p')
     awk -v nom="$nombre" -v b="$bien" -v n="$n" -v ns="$((e - s))" -v c="$nucleos" -v l="$lecturas" \
         'BEGIN { s = ns / 1e9; printf "| %s | %d of %d kept in %.2f s | %.1f | %.1f | %s |\n", nom, b, n, s, b / s, b / s / c, l }'
-    parar
+    parar_servidores
 }
 
 echo "| base | recordings | verified a second | a second per core ($nucleos cores) | reads of /tabla.json a second (wrk, 2 threads, 16 connections, $n entries) |"

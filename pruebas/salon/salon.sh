@@ -17,31 +17,15 @@ grabar=$obra/pruebas/grabar_campeon
 for p in "$salon" "$grabar"; do [ -x "$p" ] || { echo "not built: $p"; exit 1; }; done
 
 T=$(mktemp -d)
-servidores=()
+source "$(dirname "$0")/comun.bash"
 terminar() {
-    local p
-    for p in "${servidores[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
+    parar_servidores
     rm -rf "$T"
 }
 trap terminar EXIT
 fallos=0
 fallo() { echo "FAIL: $*"; fallos=$((fallos + 1)); }
 paso() { echo "ok: $*"; }
-
-# Starts a server with the given options on a free port; sets $url.
-arrancar() {
-    local salida=$T/servidor.$#.$RANDOM
-    "$salon" --puerto 0 "$@" >"$salida" 2>&1 &
-    servidores+=($!)
-    local i
-    for i in $(seq 100); do
-        url=$(sed -n 's|^El salón de la fama está en \(http://127.0.0.1:[0-9]*\)/.*|\1|p' "$salida")
-        [ -n "$url" ] && return 0
-        sleep 0.1
-    done
-    echo "the server did not start: $(cat "$salida")"
-    exit 1
-}
 
 # Posts file $1 (with curl's extra options after); sets $codigo and $cuerpo.
 enviar() {
@@ -133,8 +117,15 @@ paso "a slow client holds up no one"
 # A body over the limit never reaches a replay.
 head -c $((17 << 20)) /dev/zero >"$T/grande.qgr"
 enviar "$T/grande.qgr"
-[ "$codigo" = 413 ] || fallo "a 17 MiB body: $codigo"
-paso "a body over the limit: 413"
+[ "$codigo" = 413 ] && echo "$cuerpo" | grep -q '"motivo":"la grabación pasa del tamaño máximo"' ||
+    fallo "a 17 MiB body: $codigo $cuerpo"
+# Sent as a form, the HTTP library takes no more than 8 KiB: the answer says how to send it.
+head -c 10000 /dev/zero >"$T/mediana.qgr"
+codigo=$(curl -s -o "$T/respuesta" -w '%{http_code}' --data-binary "@$T/mediana.qgr" "$url/grabaciones")
+cuerpo=$(cat "$T/respuesta")
+[ "$codigo" = 413 ] && echo "$cuerpo" | grep -q 'envíela como application/octet-stream' ||
+    fallo "10 kB as a form: $codigo $cuerpo"
+paso "a body over the limit, or a form over 8 KiB: 413 with its reason"
 
 # The table best first, the recordings as they came, the names escaped.
 tabla=$(curl -s "$url/tabla.json")

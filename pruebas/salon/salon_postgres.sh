@@ -17,10 +17,9 @@ T=$(mktemp -d)
 chmod 755 "$T"
 como=()
 [ "$(id -u)" = 0 ] && como=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-servidores=()
+source "$(dirname "$0")/comun.bash"
 terminar() {
-    local p
-    for p in "${servidores[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
+    parar_servidores
     "${como[@]}" "$pg/pg_ctl" -D "$T/pg" -m immediate stop >/dev/null 2>&1
     rm -rf "$T"
 }
@@ -38,18 +37,10 @@ mkdir "$T/pg" "$T/enchufe"
     { cat "$T/enchufe/registro"; exit 1; }
 base="postgresql:///postgres?host=$T/enchufe&user=salon"
 
-arrancar() {
-    local salida=$T/servidor.$RANDOM
-    QUIMPO_SALON_BASE=$base "$salon" --puerto 0 "$@" >"$salida" 2>&1 &
-    servidores+=($!)
-    local i
-    for i in $(seq 100); do
-        url=$(sed -n 's|^El salón de la fama está en \(http://127.0.0.1:[0-9]*\)/ (base PostgreSQL)$|\1|p' "$salida")
-        [ -n "$url" ] && return 0
-        sleep 0.1
-    done
-    echo "the server did not start: $(cat "$salida")"
-    exit 1
+# A server on the cluster; it says that its base is PostgreSQL.
+arrancar_pg() {
+    QUIMPO_SALON_BASE=$base arrancar "$@"
+    [[ $linea == *" (base PostgreSQL)" ]] || { echo "the server's base: $linea"; exit 1; }
 }
 enviar() {
     local r=$T/respuesta.${2##*:}
@@ -67,9 +58,9 @@ for n in ana luis eva; do
 done
 
 # Two servers started at once on an empty database: both make it ready.
-arrancar
+arrancar_pg
 uno=$url
-arrancar
+arrancar_pg
 dos=$url
 
 enviar "$T/ana.qgr" "$uno"

@@ -6,14 +6,16 @@
 # the read-me found), and nothing lands in the folder it was started from; a
 # second start (as quimpo-jugar, recording into a file named from where it was
 # started) keeps the champions' file as it was and refreshes the data files;
-# quimpocero empties the player's table from anywhere.
+# quimpocero empties the player's table from anywhere; the installed hall of
+# fame server keeps a bench recording, replayed with the installed game.
 set -euo pipefail
 source "$(dirname "$0")/comun.bash"
 
 # comun.bash's game folder becomes the root of everything here; the game
 # folder proper is the player's folder, which the launcher makes.
 RAIZ=$CARPETA
-trap 'terminar; rm -rf "$RAIZ"' EXIT
+source "$FUENTE/pruebas/salon/comun.bash"
+trap 'parar_servidores; terminar; rm -rf "$RAIZ"' EXIT
 fallo() {
     echo "FAIL: $*"
     [ -s "$RAIZ/stderr" ] && { echo "--- the launcher's stderr:"; cat "$RAIZ/stderr"; }
@@ -168,6 +170,31 @@ cmp -s "$JUGADOR/marcador.dat" "$RAIZ/campeones.dat" || fallo "a refused reset c
 cmp -s "$JUGADOR/marcador.dat" <(printf "$blanco%.0s" $(seq 11)) ||
     fallo "quimpocero did not empty the player's table"
 echo "ok: quimpo-jugar --vaciar-campeones and quimpocero empty the player's table and nothing else"
+
+# ---- the hall of fame server, installed ----------------------------------------
+# Its command starts the server proper beside the installed game, which has no
+# data beside it (nor, installed into this prefix, where it was configured to
+# look): a bench recording holds only when each replay is given the data.
+for f in bin/quimpo-salon libexec/quimpo/quimpo-salon; do
+    [ -x "$P/$f" ] || fallo "$f is not installed as a program"
+done
+cmp -s "$P/libexec/quimpo/quimpo-salon" "$CONSTRUCCION/juego/quimpo-salon" || fallo "libexec/quimpo/quimpo-salon is not the built server"
+for m in man6 es/man6; do
+    [ -s "$P/share/man/$m/quimpo-salon.6.gz" ] || fallo "no manual page $m/quimpo-salon.6.gz"
+done
+mkdir -p "$RAIZ/banco"
+cp "$P/share/quimpo/leeme.doc" "$P/share/quimpo/tmsrmn.fon" "$RAIZ/banco/"
+"$CONSTRUCCION/pruebas/grabar_campeon" grabar "$RAIZ/banco" ana "$RAIZ/campeon.qgr" >"$RAIZ/campeon.puntos" ||
+    fallo "the bench did not record"
+puntos=$(sed -n 's/^partida 1: \([0-9]*\) puntos$/\1/p' "$RAIZ/campeon.puntos")
+salon=$P/bin/quimpo-salon T=$RAIZ
+arrancar --base "$RAIZ/salon.db"
+respuesta=$(curl -s --max-time 60 -H 'Accept: text/plain' -H 'Content-Type: application/octet-stream' \
+    --data-binary "@$RAIZ/campeon.qgr" "$url/grabaciones")
+grep -qx "Partida 1: $puntos puntos" <<<"$respuesta" && grep -qx "Campeón: ana" <<<"$respuesta" ||
+    fallo "the installed server did not keep a bench recording: $respuesta"
+parar_servidores
+echo "ok: the installed quimpo-salon replays with the installed game and data, and keeps a bench recording"
 
 # ---- uninstalling, as the README says: every installed file goes ---------------
 xargs -d '\n' rm -f <"$CONSTRUCCION/install_manifest.txt"

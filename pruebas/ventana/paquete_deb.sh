@@ -3,12 +3,14 @@
 # the project's version, depends on the libraries the programs link, lintian
 # finds no error in it, its metainfo validates; unpacked with dpkg -x into a
 # throwaway root, the installed quimpo (its folders pointed into that root)
-# starts the installed game at the sound question.
+# starts the installed game at the sound question, and the installed hall of
+# fame server keeps a bench recording, replayed with the installed game.
 set -euo pipefail
 source "$(dirname "$0")/comun.bash"
 
 RAIZ=$CARPETA
-trap 'terminar; rm -rf "$RAIZ"' EXIT
+source "$FUENTE/pruebas/salon/comun.bash"
+trap 'parar_servidores; terminar; rm -rf "$RAIZ"' EXIT
 
 version=$(sed -n 's/^project(quimpo VERSION \([0-9.]*\).*/\1/p' "$FUENTE/CMakeLists.txt")
 [ -n "$version" ] || fallo "no version in CMakeLists.txt"
@@ -18,7 +20,7 @@ deb=$(CMAKE_BUILD_PARALLEL_LEVEL=4 bash "$FUENTE/herramientas/paquete_deb.sh" "$
     fallo "the package is named $(basename "$deb")"
 
 depende=$(dpkg-deb -f "$deb" Depends)
-for p in libsdl2-2.0-0 libc6 libstdc++6; do
+for p in libsdl2-2.0-0 libc6 libstdc++6 libsqlite3-0 libpq5; do
     grep -q "\b$p\b" <<<"$depende" || fallo "the package does not depend on $p: $depende"
 done
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fallo "the package's section is not games"
@@ -30,8 +32,8 @@ cat "$RAIZ/lintian"
 
 R=$RAIZ/raiz
 dpkg -x "$deb" "$R"
-for f in usr/games/quimpo usr/games/quimpocero usr/games/quimpo-jugar \
-         usr/lib/games/quimpo/quimpo usr/lib/games/quimpo/quimpocero; do
+for f in usr/games/quimpo usr/games/quimpocero usr/games/quimpo-jugar usr/games/quimpo-salon \
+         usr/lib/games/quimpo/quimpo usr/lib/games/quimpo/quimpocero usr/lib/games/quimpo/quimpo-salon; do
     [ -x "$R/$f" ] || fallo "$f is not in the package as a program"
 done
 [ "$(readlink "$R/usr/games/quimpo-jugar")" = quimpo ] || fallo "/usr/games/quimpo-jugar is not a link to quimpo"
@@ -39,7 +41,8 @@ for f in usr/share/quimpo/leeme.doc usr/share/quimpo/tmsrmn.fon usr/share/applic
          usr/share/icons/hicolor/48x48/apps/quimpo.png usr/share/doc/quimpo/copyright \
          usr/share/man/man6/quimpo.6.gz usr/share/man/man6/quimpocero.6.gz \
          usr/share/man/es/man6/quimpo.6.gz usr/share/man/es/man6/quimpocero.6.gz \
-         usr/share/man/man6/quimpo-jugar.6.gz; do
+         usr/share/man/man6/quimpo-jugar.6.gz usr/share/man/man6/quimpo-salon.6.gz \
+         usr/share/man/es/man6/quimpo-salon.6.gz; do
     [ -s "$R/$f" ] || fallo "$f is not in the package"
 done
 grep -qxF Exec=/usr/games/quimpo "$R/usr/share/applications/quimpo.desktop" ||
@@ -47,12 +50,15 @@ grep -qxF Exec=/usr/games/quimpo "$R/usr/share/applications/quimpo.desktop" ||
 metainfo=$(ls "$R"/usr/share/metainfo/*.metainfo.xml)
 appstreamcli validate --no-net "$metainfo" || fallo "appstreamcli rejects $metainfo"
 # The manual pages read without a warning, in both languages.
-for m in "$R"/usr/share/man/man6/quimpo.6.gz "$R"/usr/share/man/es/man6/quimpocero.6.gz; do
+for m in "$R"/usr/share/man/man6/quimpo.6.gz "$R"/usr/share/man/es/man6/quimpocero.6.gz \
+         "$R"/usr/share/man/{,es/}man6/quimpo-salon.6.gz; do
     avisos=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$m" 2>&1 >/dev/null)
     [ -z "$avisos" ] || fallo "man warns on $m: $avisos"
 done
 # Nothing in the game links what the package does not depend on.
-ldd "$R/usr/lib/games/quimpo/quimpo" | grep -q 'not found' && fallo "the installed game misses a library"
+for p in quimpo quimpo-salon; do
+    ldd "$R/usr/lib/games/quimpo/$p" | grep -q 'not found' && fallo "the installed $p misses a library"
+done
 # What the game names of the installed data is where the package puts it.
 otros=$(grep -aoE '/[[:alnum:]/._-]*/share/quimpo' "$R/usr/lib/games/quimpo/quimpo" | grep -vxF /usr/share/quimpo || true)
 [ -z "$otros" ] || fallo "the installed game names its data at $otros"
@@ -79,3 +85,23 @@ cerrar_ventana
 esperar_fin 5
 [ "$ESTADO" = 0 ] || fallo "closing the window gave exit status $ESTADO"
 echo "ok: $(basename "$deb") built, lintian without errors, unpacked, the game started to the question"
+
+# ---- the installed hall of fame server, keeping a bench recording ----------------
+sed -e "s|'/usr/lib/games/quimpo/quimpo-salon'|'$R/usr/lib/games/quimpo/quimpo-salon'|" \
+    -e "s|--datos '/usr/share/quimpo'|--datos '$R/usr/share/quimpo'|" \
+    "$R/usr/games/quimpo-salon" >"$RAIZ/quimpo-salon"
+grep -qF "'$R/usr/lib/games/quimpo/quimpo-salon' --datos '$R/usr/share/quimpo'" "$RAIZ/quimpo-salon" ||
+    fallo "the server's command names other folders: $(cat "$R/usr/games/quimpo-salon")"
+mkdir -p "$RAIZ/banco"
+cp "$R/usr/share/quimpo/leeme.doc" "$R/usr/share/quimpo/tmsrmn.fon" "$RAIZ/banco/"
+"$CONSTRUCCION/pruebas/grabar_campeon" grabar "$RAIZ/banco" ana "$RAIZ/campeon.qgr" >"$RAIZ/campeon.puntos" ||
+    fallo "the bench did not record"
+puntos=$(sed -n 's/^partida 1: \([0-9]*\) puntos$/\1/p' "$RAIZ/campeon.puntos")
+chmod +x "$RAIZ/quimpo-salon"
+salon=$RAIZ/quimpo-salon T=$RAIZ
+arrancar --base "$RAIZ/salon.db"
+respuesta=$(curl -s --max-time 60 -H 'Accept: text/plain' -H 'Content-Type: application/octet-stream' \
+    --data-binary "@$RAIZ/campeon.qgr" "$url/grabaciones")
+grep -qx "Partida 1: $puntos puntos" <<<"$respuesta" && grep -qx "Campeón: ana" <<<"$respuesta" ||
+    fallo "the installed server did not keep a bench recording: $respuesta"
+echo "ok: the package's quimpo-salon replays with the package's game and keeps a bench recording"
