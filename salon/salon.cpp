@@ -34,7 +34,7 @@ struct Ajustes {
     int puerto = 8642;
     fs::path base;
     fs::path juego;
-    fs::path datos;  // the game's data for each replay, when not beside the game
+    fs::path datos;   // the game's data for each replay, when not beside the game
     std::string web;  // empty: the served page, else ./jugar --web's address
     fs::path pagina;  // the browser version's folder, served under /jugar/
     int simultaneas = 0;
