@@ -7,8 +7,10 @@
 // when it is there, the heading font: a replay must run with the same files),
 // by default the build's ready game folder. Prints the machine time, the size
 // and the exit status of the recorded run.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,10 +29,17 @@ int main(int argc, char** argv) {
     p.semilla = std::strtoull(argv[3], nullptr, 10);
     p.sonido = argc > 4 && std::string(argv[4]) == "1";
     const fs::path juego = argc > 5 ? fs::path(argv[5]) : fs::path(QUIMPO_JUEGO);
-    // The run's own copy of the game folder: the table it leaves is its own.
-    p.carpeta = fs::temp_directory_path() / ("quimpo-grabar-partidas-" + std::to_string(p.semilla));
-    fs::remove_all(p.carpeta);
-    fs::create_directories(p.carpeta);
+    // The run's own copy of the game folder, under a name no other run has:
+    // copies of the recorder run at once (the browser tests, the measurement
+    // scripts), often with the same seed, and the read-me, the font and the
+    // table the game reads and leaves there must be this run's alone.
+    std::string plantilla = (fs::temp_directory_path() / "quimpo-grabar-partidas-XXXXXX").string();
+    if (::mkdtemp(plantilla.data()) == nullptr) {
+        std::fprintf(stderr, "grabar_partidas: cannot make a folder in %s: %s\n",
+                     fs::temp_directory_path().c_str(), std::strerror(errno));
+        return 1;
+    }
+    p.carpeta = plantilla;
     for (const auto& e : fs::directory_iterator(juego))
         if (e.is_regular_file() && e.path().extension() != ".qgr" &&
             e.path().filename() != "marcador.dat")

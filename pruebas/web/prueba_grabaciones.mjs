@@ -65,6 +65,10 @@ await probar({errores, cerrar}, async () => {
   const enEspera = () => pagina.evaluate(() => window.quimpo.esperando);
   const PREGUNTA = dorada('pregunta'), PRESEN_FINAL = dorada('presen_final');
   const texto = (f, c, n) => leer('texto', f, c, n);
+  // The sound question, waiting for its key. Its cursor blinks (16 frames lit,
+  // 16 dark) and the golden is one of the two: the screen is read until it
+  // shows that one, never once only.
+  const esPregunta = async () => (await enEspera()) && (await leer('diferencia', PREGUNTA)) === 0;
 
   // Replays `bytes` (as the file `nombre`) through the page's file picker at
   // `ritmo` percent; what the page says at its end.
@@ -97,14 +101,14 @@ await probar({errores, cerrar}, async () => {
 
   // ---- a run in the page records itself --------------------------------------------------
   await pagina.goto(servidor.direccion);
-  if (!(await hasta(10, async () => (await enEspera()) && (await leer('diferencia', PREGUNTA)) === 0)))
+  if (!(await hasta(10, esPregunta)))
     fallo('no sound question');
   // A file that is no recording, chosen while the game waits: refused with
   // the reader's reason, and the run goes on.
   const roto = await reproducir('roto.qgr', Buffer.from('hola'));
   if (roto.estado !== 2 || roto.texto !== 'no es una grabación (no empieza como una)' ||
       !roto.aviso.startsWith('No se puede reproducir roto.qgr: ') ||
-      (await pagina.evaluate(() => window.quimpo.fin)) || (await leer('diferencia', PREGUNTA)) !== 0)
+      (await pagina.evaluate(() => window.quimpo.fin)) || !(await hasta(10, esPregunta)))
     fallo(`a bad file during a run: ${JSON.stringify(roto)}, the run ${
         JSON.stringify(await pagina.evaluate(() => window.quimpo.fin))}`);
   paso(`a bad file during a run is refused and the run goes on: "${roto.aviso}"`);
@@ -199,7 +203,7 @@ await probar({errores, cerrar}, async () => {
 
   // ---- a recording chosen while a run plays: the run ends, the replay takes its place ----------
   await pagina.goto(servidor.direccion);
-  if (!(await hasta(10, async () => (await enEspera()) && (await leer('diferencia', PREGUNTA)) === 0)))
+  if (!(await hasta(10, esPregunta)))
     fallo('no sound question on the new visit');
   const rm = await reproducir('banco.qgr', fs.readFileSync(banco));
   if (rm.estado !== nb.estado || JSON.stringify(rm.partidas) !== JSON.stringify(nb.partidas) ||
