@@ -312,6 +312,12 @@ Veredicto verificar(const std::vector<std::uint8_t>& bytes, const fs::path& jueg
         v.motivo = "la reproducción no llegó al final de la grabación";
         return v;
     }
+    // A run closed before its first match ended holds up as a recording, but
+    // there is no score in it to put in the table.
+    if (s.puntos.empty()) {
+        v.motivo = "la grabación no tiene ninguna partida acabada";
+        return v;
+    }
     v.aceptada = true;
     v.puntos = s.puntos;
     if (s.tabla) v.nombres = nombres_nuevos(x.tabla, *s.tabla);

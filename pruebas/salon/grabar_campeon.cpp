@@ -3,6 +3,8 @@
 //       the champion's name NAME; the table left in FOLDER (the game folder)
 //       is the next recording's. Prints the scores the run reached, as the
 //       headless replay prints them.
+//   grabar_campeon cerrada FOLDER FILE   a run closed at the sound question,
+//       before any match, as a window closed there records it
 //   grabar_campeon mover IN OUT      the first button press 40 ms later
 //   grabar_campeon tabla IN OUT      the recorded table with its best score raised
 // The last two write a well-formed recording whose checksums no longer hold.
@@ -84,6 +86,28 @@ int grabar(const fs::path& carpeta, const std::string& nombre, const fs::path& s
     return 0;
 }
 
+int cerrada(const fs::path& carpeta, const fs::path& salida) {
+    Bytes bytes;
+    plataforma::Cinta cinta(
+        g::Escritor({.version_programa = "banco"}, [&](std::span<const std::uint8_t> b) {
+            bytes.insert(bytes.end(), b.begin(), b.end());
+            return true;
+        }));
+    banco::Opciones o;
+    o.maquina.carpeta = carpeta;
+    o.cinta = &cinta;
+    o.en_espera = [](plataforma::Maquina& m) { m.eventos.pedir_cierre(); };
+    // The close comes first at the wait, so the answer is never read.
+    banco::Guion guion;
+    guion.linea("0");
+    const banco::Resultado r = banco::ejecutar(quimpo::main, guion, o);
+    if (!r.bien()) {
+        std::fprintf(stderr, "grabar_campeon: %s\n", r.error.c_str());
+        return 1;
+    }
+    return escribir(salida, bytes) ? 0 : 1;
+}
+
 // Writes `gr` again, with its records and header as changed.
 int reescribir(const fs::path& entrada, const fs::path& salida, bool mover) {
     std::string error;
@@ -123,8 +147,11 @@ int reescribir(const fs::path& entrada, const fs::path& salida, bool mover) {
 int main(int argc, char** argv) {
     const std::string modo = argc > 1 ? argv[1] : "";
     if (modo == "grabar" && argc == 5) return grabar(argv[2], argv[3], argv[4]);
+    if (modo == "cerrada" && argc == 4) return cerrada(argv[2], argv[3]);
     if ((modo == "mover" || modo == "tabla") && argc == 4)
         return reescribir(argv[2], argv[3], modo == "mover");
-    std::fprintf(stderr, "usage: grabar_campeon grabar FOLDER NAME FILE | mover|tabla IN OUT\n");
+    std::fprintf(stderr,
+                 "usage: grabar_campeon grabar FOLDER NAME FILE | cerrada FOLDER FILE | "
+                 "mover|tabla IN OUT\n");
     return 2;
 }

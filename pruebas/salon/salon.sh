@@ -93,7 +93,12 @@ head -c $((tam / 2)) "$T/a.qgr" >"$T/cortada.qgr"
 "$grabar" mover "$T/a.qgr" "$T/movida.qgr" || fallo "cannot move an input"
 "$grabar" tabla "$T/b.qgr" "$T/tabla.qgr" || fallo "cannot alter the table"
 head -c 4096 /dev/urandom >"$T/ruido.qgr"
-for caso in byte cortada movida tabla ruido; do
+# A whole recording, but of a run closed at the sound question: no score.
+mkdir "$T/vacia" && cp "$obra/juego/leeme.doc" "$obra"/juego/*.fon "$T/vacia/"
+"$grabar" cerrada "$T/vacia" "$T/sin_partida.qgr" || fallo "cannot record a run closed at once"
+"$obra/juego/quimpo" --reproducir "$T/sin_partida.qgr" --sin-ventana >/dev/null ||
+    fallo "the run closed at once does not replay"
+for caso in byte cortada movida tabla ruido sin_partida; do
     enviar "$T/$caso.qgr"
     motivo=$(echo "$cuerpo" | sed -n 's/.*"motivo":"\(.*\)"}$/\1/p')
     [ "$codigo" = 422 ] && [ -n "$motivo" ] || fallo "$caso: $codigo $cuerpo"
