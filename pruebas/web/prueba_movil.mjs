@@ -9,6 +9,7 @@
 //   - a name composed by a composing keyboard (the DevTools protocol's IME
 //     composition, step by step, then committed) reaches the game once, as
 //     its final text;
+//   - the phone's keyboard goes away once the name is typed;
 //   - Otra plays another match, Salir ends the run.
 //
 // Usage: node prueba_movil.mjs WEB_FOLDER VGA_TABLE
@@ -120,6 +121,7 @@ await probar({errores, cerrar}, async () => {
       fallo(`${que}: the name on the screen is '${await leer('texto', 14, 20, 12)}', not '${visto}'`);
     await pagina.keyboard.press('Enter');
     await llegar('tecla', `${que}: the champions`, async () => (await leer('tamano')) === '640x480');
+    if ((await ver()).foco) fallo(`${que}: the phone's keyboard stayed up after the name`);
     await foto(`movil-campeones-${que}.png`);
     await tocar();
     await llegar('otra', `${que}: the replay question`);
