@@ -208,8 +208,27 @@ var Module = {
     // The field's text is final only after the event's own input.
     setTimeout(tomarEntrada, 0);
   });
+  // A phone's Backspace may come as no key at all (Android's keyboards send a
+  // keydown without a key, then only the field's deletion): the deletion is
+  // the game's Backspace. The field is kept empty, so its own deletion is
+  // cancelled; where a keyboard's cannot be, the input that follows is the
+  // same deletion, not another.
+  let borrado = false;
+  entrada.addEventListener('beforeinput', (e) => {
+    if (e.inputType !== 'deleteContentBackward' || componiendo || e.isComposing) return;
+    poner(ESPECIAL, ESPECIALES.Backspace, 0);
+    borrado = true;
+    setTimeout(() => {
+      borrado = false;
+    }, 0);
+    e.preventDefault();
+  });
   entrada.addEventListener('input', (e) => {
     if (e.isComposing || e.inputType === 'insertCompositionText') return;
+    if (e.inputType === 'deleteContentBackward') {
+      if (!borrado && !componiendo) poner(ESPECIAL, ESPECIALES.Backspace, 0);
+      borrado = false;
+    }
     tomarEntrada();
   });
   // What the page's own controls type (the phone's answers, a tap that goes on).

@@ -10,6 +10,8 @@
 //     composition, step by step, then committed) reaches the game once, as
 //     its final text;
 //   - the phone's keyboard goes away once the name is typed;
+//   - a phone's Backspace deletes in the name, whether it comes as a key or
+//     as the field's deletion alone;
 //   - Otra plays another match, Salir ends the run.
 //
 // Usage: node prueba_movil.mjs WEB_FOLDER VGA_TABLE
@@ -144,11 +146,27 @@ await probar({errores, cerrar}, async () => {
   // ---- Otra, the second match, Salir ------------------------------------------------------
   await responder('Otra');
   await partida('second match');
-  await cdp.send('Input.insertText', {text: 'Ana'});
+  // Typed with three mistakes, each taken back by a phone's Backspace in
+  // another way: Android's (a keydown with no key, then the field's
+  // deletion), a keyboard's whose deletion cannot be cancelled (it comes
+  // again as the field's input), and a key Backspace.
+  const BORRADOS = [
+    () => cdp.send('Input.dispatchKeyEvent',
+                   {type: 'rawKeyDown', key: 'Unidentified', windowsVirtualKeyCode: 229, commands: ['deleteBackward']}),
+    () => pagina.evaluate(() => {
+      const e = document.getElementById('entrada');
+      e.dispatchEvent(new InputEvent('beforeinput', {inputType: 'deleteContentBackward', bubbles: true}));
+      e.dispatchEvent(new InputEvent('input', {inputType: 'deleteContentBackward', bubbles: true}));
+    }),
+    () => pagina.keyboard.press('Backspace'),
+  ];
+  await cdp.send('Input.insertText', {text: 'Anxyz'});
+  for (const borrar of BORRADOS) await borrar();
+  await cdp.send('Input.insertText', {text: 'a'});
   await campeones('second match', 'Ana');
   await responder('Salir');
   if (!(await hasta(10, async () => (await ver()).fin !== null))) fallo('Salir did not end the run');
   const fin = (await ver()).fin;
   if (fin.estado !== 0) fallo(`Salir ended the run with ${JSON.stringify(fin)}`);
-  paso('Otra played a second match; Salir ended the run');
+  paso('Otra played a second match, its name mended by three Backspaces of phones; Salir ended the run');
 });
