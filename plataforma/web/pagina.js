@@ -303,10 +303,18 @@ var Module = {
   // The screen exactly, as F12 takes it in the window: the host hands it
   // over (captura) when it next takes the queue.
   $('captura').addEventListener('click', () => poner(CAPTURA, 0, 0));
-  $('vaciar').addEventListener('click', () => {
+  // The player's own run empties the table (as the reset utility does). A
+  // replay plays on a table of its own and, like a run that has ended, takes
+  // no such request: the control is off then, and says why.
+  const vaciar = $('vaciar');
+  vaciar.addEventListener('click', () => {
     if (confirm('¿Vaciar la tabla de campeones? Se borran todos los nombres y puntos.'))
       poner(VACIAR, 0, 0);
   });
+  function sinVaciar(porque) {
+    vaciar.disabled = true;
+    vaciar.title = porque;
+  }
   $('otra').addEventListener('click', () => location.reload());
   // A control leaves the keyboard to the game once it has done its part.
   for (const b of document.querySelectorAll('nav button'))
@@ -314,6 +322,7 @@ var Module = {
 
   function fin(codigo, error) {
     terminado = true;
+    if (!vaciar.disabled) sinVaciar('La partida ha terminado: la tabla se vacía al volver a empezar.');
     estado.fin = {estado: codigo, error: error};
     if (error) console.error('quimpo: ' + error);
     if (audio) audio.close();
@@ -347,6 +356,7 @@ var Module = {
     // Another run takes the page (a replay): what the last one left goes.
     empieza: () => {
       terminado = false;
+      sinVaciar('Durante una reproducción no se vacía la tabla de campeones.');
       estado.fin = null;
       cola.length = 0;
       document.body.classList.remove('terminado');

@@ -3,7 +3,8 @@
 //     question's "n"; the download control gives its bytes as ultima.qgr;
 //   - the download replays in the page to its end, at 4x, with the run's
 //     scores and its status, on a folder of its own: the player's table stays
-//     as it is, the replay's is the one the run left;
+//     as it is (the page's control to empty it is off while the replay
+//     runs), the replay's is the one the run left;
 //   - the native program replays the page's recording headless with the same
 //     scores and table;
 //   - a recording made natively (the bench's recorder), dropped on the page,
@@ -164,7 +165,16 @@ await probar({errores, cerrar}, async () => {
   // ---- the download replays in the page, on a folder of its own -------------------------------
   const OTRA = Buffer.concat([registro(99, 'zoe\0xxxxxxxx'), ...Array(10).fill(registro(0, 'xxxxxxxxxxxx'))]);
   await pagina.evaluate((b) => Module.FS.writeFile('/juego/marcador.dat', new Uint8Array(b)), [...OTRA]);
+  // While the replay runs, the control that empties the player's table is
+  // off (the replay plays on a table of its own), and says why.
+  const vaciar = pagina.waitForFunction(() => {
+    const q = window.quimpo, b = document.getElementById('vaciar');
+    return q.fin === null && q.reproduccion === null && {apagado: b.disabled, porque: b.title};
+  }, null, {polling: 20, timeout: 240000});
   const r = await reproducir('pagina.qgr', bytes);
+  const durante = await (await vaciar).jsonValue();
+  if (!durante.apagado || !durante.porque.includes('reproducción'))
+    fallo(`during a replay the page's control to empty the table is ${JSON.stringify(durante)}`);
   if (r.estado !== 0 || JSON.stringify(r.partidas) !== JSON.stringify(partidas) ||
       r.texto !== 'la reproducción ha seguido la grabación hasta su final' || !r.aviso.includes('terminada'))
     fallo(`the page's replay of its own recording: ${JSON.stringify(r)}, the run's scores ${JSON.stringify(partidas)}`);
@@ -177,7 +187,7 @@ await probar({errores, cerrar}, async () => {
     fallo('the end of the replay is not told on the page');
   await pagina.screenshot({path: path.join(tmp, 'fin.png')});
   paso(`the page replays its recording to the end at 4x: scores ${JSON.stringify(r.partidas)}, status 0, ` +
-       `the run's table in its own folder, the player's untouched; "${r.aviso}"`);
+       `the run's table in its own folder, the player's untouched, the control to empty it off; "${r.aviso}"`);
 
   // ---- the page's recording replays natively --------------------------------------------------
   const n = nativa(grabada);
