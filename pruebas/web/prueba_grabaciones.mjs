@@ -102,10 +102,12 @@ await probar({errores, cerrar}, async () => {
     fallo('no sound question');
   // A file that is no recording, chosen while the game waits: refused with
   // the reader's reason, and the run goes on.
+  // (The question's cursor blinks: the screen is the golden one half the time.)
   const roto = await reproducir('roto.qgr', Buffer.from('hola'));
   if (roto.estado !== 2 || roto.texto !== 'no es una grabación (no empieza como una)' ||
       !roto.aviso.startsWith('No se puede reproducir roto.qgr: ') ||
-      (await pagina.evaluate(() => window.quimpo.fin)) || (await leer('diferencia', PREGUNTA)) !== 0)
+      (await pagina.evaluate(() => window.quimpo.fin)) ||
+      !(await hasta(2, async () => (await leer('diferencia', PREGUNTA)) === 0)))
     fallo(`a bad file during a run: ${JSON.stringify(roto)}, the run ${
         JSON.stringify(await pagina.evaluate(() => window.quimpo.fin))}`);
   paso(`a bad file during a run is refused and the run goes on: "${roto.aviso}"`);
