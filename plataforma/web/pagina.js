@@ -320,9 +320,23 @@ var Module = {
   for (const b of document.querySelectorAll('nav button'))
     b.addEventListener('click', () => b.blur());
 
+  // What the program waits for: 0 nothing, 1 a key, 2 a typed line (the
+  // phone's answers and keyboard follow it, movil.js).
+  function esperando(que) {
+    const si = que !== 0;
+    esperandoTecla = si;
+    estado.esperando = si;
+    estado.espera = que;
+    if (si && estado.marcas.primeraEspera < 0) estado.marcas.primeraEspera = performance.now();
+    document.dispatchEvent(new CustomEvent('quimpo-espera', {detail: que}));
+  }
+
   function fin(codigo, error) {
     terminado = true;
     if (!vaciar.disabled) sinVaciar('La partida ha terminado: la tabla se vacía al volver a empezar.');
+    // A run ended in the middle of a wait (a replay chosen at a question)
+    // leaves no question behind: no answers, no keyboard.
+    if (estado.espera !== 0) esperando(0);
     estado.fin = {estado: codigo, error: error};
     if (error) console.error('quimpo: ' + error);
     if (audio) audio.close();
@@ -335,14 +349,7 @@ var Module = {
     evento: () => cola.shift(),
     pintar: pintar,
     captura: captura,
-    esperando: (que) => {
-      const si = que !== 0;
-      esperandoTecla = si;
-      estado.esperando = si;
-      estado.espera = que;
-      if (si && estado.marcas.primeraEspera < 0) estado.marcas.primeraEspera = performance.now();
-      document.dispatchEvent(new CustomEvent('quimpo-espera', {detail: que}));
-    },
+    esperando: esperando,
     muestraDeAudio: muestraDeAudio,
     pararAudio: pararAudio,
     sonido: sonido,
@@ -357,6 +364,7 @@ var Module = {
     empieza: () => {
       terminado = false;
       sinVaciar('Durante una reproducción no se vacía la tabla de campeones.');
+      if (estado.espera !== 0) esperando(0);
       estado.fin = null;
       cola.length = 0;
       document.body.classList.remove('terminado');

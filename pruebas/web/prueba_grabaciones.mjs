@@ -217,8 +217,15 @@ await probar({errores, cerrar}, async () => {
   if (rm.estado !== nb.estado || JSON.stringify(rm.partidas) !== JSON.stringify(nb.partidas) ||
       rm.texto !== 'la reproducción ha seguido la grabación hasta su final')
     fallo(`a recording chosen at the sound question: the page ${JSON.stringify(rm)}, natively ${JSON.stringify(nb)}`);
+  // The question of the run it ended is gone: no answers offered (the page
+  // has a touch screen), nothing waited for.
+  const pregunta = await pagina.evaluate(() => ({
+    respuestas: !document.getElementById('respuestas').hidden, espera: window.quimpo.espera,
+  }));
+  if (pregunta.respuestas || pregunta.espera !== 0)
+    fallo(`the sound question the replay ended is still there: ${JSON.stringify(pregunta)}`);
   paso(`a recording chosen at the sound question ends the run and replays as natively: scores ${
-      JSON.stringify(rm.partidas)}`);
+      JSON.stringify(rm.partidas)}; the question's answers gone`);
 
   // ---- damaged recordings ------------------------------------------------------------------------
   // The header chunk starts at byte 6: type, length, payload, CRC. Its
