@@ -151,8 +151,11 @@ await probar({errores, cerrar}, async () => {
   // deletion), a keyboard's whose deletion cannot be cancelled (it comes
   // again as the field's input), and a key Backspace.
   const BORRADOS = [
-    () => cdp.send('Input.dispatchKeyEvent',
-                   {type: 'rawKeyDown', key: 'Unidentified', windowsVirtualKeyCode: 229, commands: ['deleteBackward']}),
+    async () => {
+      const sin = {key: 'Unidentified', windowsVirtualKeyCode: 229};
+      await cdp.send('Input.dispatchKeyEvent', {type: 'rawKeyDown', ...sin, commands: ['deleteBackward']});
+      await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', ...sin});
+    },
     () => pagina.evaluate(() => {
       const e = document.getElementById('entrada');
       e.dispatchEvent(new InputEvent('beforeinput', {inputType: 'deleteContentBackward', bubbles: true}));
