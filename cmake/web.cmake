@@ -64,6 +64,10 @@ fuentes_de(FUENTES_DISPOSITIVOS quimpo/dispositivos)
 add_library(juego STATIC ${FUENTES_JUEGO} ${FUENTES_DISPOSITIVOS})
 target_link_libraries(juego PUBLIC maquina comun)
 
+# The game as the start-up hands it to a run (as the window's does).
+add_library(programa INTERFACE)
+target_link_libraries(programa INTERFACE juego cinta comun)
+
 # The reset utility's own code, linked into the page, which runs it on a first
 # visit and from its "empty the table" control. Its entry point is renamed so
 # that it does not clash with the page's.
@@ -76,7 +80,7 @@ set(WEB ${CMAKE_SOURCE_DIR}/plataforma/web)
 set(SALIDA ${CMAKE_BINARY_DIR}/web)
 fuentes_de(FUENTES_WEB plataforma/web)
 add_executable(quimpo ${FUENTES_WEB})
-target_link_libraries(quimpo PRIVATE juego cinta quimpocero_web)
+target_link_libraries(quimpo PRIVATE programa quimpocero_web)
 set_target_properties(quimpo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SALIDA} SUFFIX .js)
 # The game's files are packed as they lie in the data folder the page reads.
 set(DATOS_WEB ${CMAKE_BINARY_DIR}/datos)

@@ -20,7 +20,7 @@
 #include "plataforma/cinta/grabacion.hpp"
 #include "plataforma/maquina/maquina.hpp"
 #include "plataforma/escritorio/sesion.hpp"
-#include "plataforma/sdl/juego_quimpo.hpp"
+#include "plataforma/programa/juego_quimpo.hpp"
 
 namespace {
 
@@ -506,7 +506,7 @@ TEST(Grabacion, TheGameOwnFilesAndSpecialFilesAreNoPlaceForARecording) {
     };
     for (const auto& c : casos) {
         const auto porque =
-            plataforma::grabacion_refusada(c.archivo, ajustes, plataforma::sdl::juego_quimpo);
+            plataforma::grabacion_refusada(c.archivo, ajustes, plataforma::juego_quimpo);
         if (c.razon == nullptr) {
             EXPECT_FALSE(porque) << c.archivo << ": " << *porque;
             continue;
@@ -854,8 +854,7 @@ TEST(Grabacion, ARunWhoseTableIsALinkIsNotRecorded) {
         fs::create_symlink(carpeta / "fuera.txt", carpeta / nombre);
         plataforma::Opciones o;
         o.carpeta = carpeta;
-        EXPECT_EQ(plataforma::Sesion::grabar(o, {}, "prueba", plataforma::sdl::juego_quimpo),
-                  nullptr)
+        EXPECT_EQ(plataforma::Sesion::grabar(o, {}, "prueba", plataforma::juego_quimpo), nullptr)
             << nombre;
         EXPECT_FALSE(fs::exists(carpeta / "ultima.qgr")) << nombre;
         EXPECT_EQ(fs::file_size(carpeta / "fuera.txt"), texto.size());

@@ -12,7 +12,7 @@
 
 #include "plataforma/cinta/cinta.hpp"
 #include "plataforma/escritorio/sesion.hpp"
-#include "plataforma/sdl/juego_quimpo.hpp"
+#include "plataforma/programa/juego_quimpo.hpp"
 
 #include "pruebas/banco/banco.hpp"
 #include "pruebas/prueba_juego.hpp"
@@ -183,7 +183,7 @@ TEST(Jugador, SuPartidaGrabadaSeReproduceIgual) {
     const std::string suya(242, 'A');
     std::ofstream(juego / "MARCADOR.DAT", std::ios::binary) << suya;
     const int estado = plataforma::reproducir_sin_ventana(
-        archivo, {juego}, plataforma::sdl::con_programa(una_partida), salida, errores);
+        archivo, {juego}, plataforma::con_programa(una_partida), salida, errores);
     std::fclose(salida);
     const std::string dicho(texto, largo);
     std::free(texto);

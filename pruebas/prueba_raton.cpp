@@ -12,7 +12,7 @@
 #include "plataforma/maquina/fuente_vga.hpp"
 #include "plataforma/maquina/maquina.hpp"
 #include "plataforma/escritorio/sesion.hpp"
-#include "plataforma/sdl/juego_quimpo.hpp"
+#include "plataforma/programa/juego_quimpo.hpp"
 #include "plataforma/sdl/png.hpp"
 #include "pruebas/banco/banco.hpp"
 #include "quimpo/dispositivos/consola.hpp"
@@ -642,7 +642,7 @@ TEST(InstalaEnElBanco, UnaGrabacionSeReproduceConElDriverConElQueSeHizo) {
         std::FILE* salida = std::tmpfile();
         std::FILE* errores = std::tmpfile();
         EXPECT_EQ(plataforma::reproducir_sin_ventana(carpeta / "r.qgr", {carpeta},
-                                                     plataforma::sdl::con_programa(instala_y_marca),
+                                                     plataforma::con_programa(instala_y_marca),
                                                      salida, errores),
                   0);
         std::rewind(errores);

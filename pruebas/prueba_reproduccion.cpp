@@ -20,7 +20,7 @@
 #include "plataforma/cinta/cinta.hpp"
 #include "plataforma/cinta/grabacion.hpp"
 #include "plataforma/escritorio/sesion.hpp"
-#include "plataforma/sdl/juego_quimpo.hpp"
+#include "plataforma/programa/juego_quimpo.hpp"
 #include "pruebas/banco/banco.hpp"
 #include "quimpo/main.hpp"
 
@@ -122,8 +122,7 @@ struct Reproducida {
 Reproducida reproducir(const fs::path& archivo, const std::vector<fs::path>& datos) {
     Reproducida rp;
     std::string error;
-    auto sesion =
-        plataforma::Sesion::reproducir(archivo, datos, plataforma::sdl::juego_quimpo, error);
+    auto sesion = plataforma::Sesion::reproducir(archivo, datos, plataforma::juego_quimpo, error);
     EXPECT_TRUE(sesion) << error;
     if (!sesion) return rp;
     Vigilado h;
@@ -259,7 +258,7 @@ TEST(Reproduccion, LosPuntosDeCadaPartidaSeLeenDeLaPantalla) {
     plataforma::Cinta cinta(std::move(*escritor));
     plataforma::AnfitrionMudo mudo;
     plataforma::Maquina m(mudo);
-    plataforma::Tanteo tanteo(cinta, m.video, plataforma::sdl::juego_quimpo.puntos);
+    plataforma::Tanteo tanteo(cinta, m.video, plataforma::juego_quimpo.puntos);
     m.cinta = &tanteo;
     EXPECT_EQ(plataforma::ejecutar(m, marcadores), 0);
     EXPECT_EQ(tanteo.partidas(), (std::vector<int>{15, 32767}));
@@ -318,7 +317,7 @@ TEST(Reproduccion, UnaSenalTerminaLaReproduccionSinVentanaYBorraSuCarpeta) {
     std::FILE* salida = open_memstream(&texto, &largo);
     std::FILE* errores = std::tmpfile();
     const int estado = plataforma::reproducir_sin_ventana(
-        archivo, {}, plataforma::sdl::con_programa(terminado), salida, errores);
+        archivo, {}, plataforma::con_programa(terminado), salida, errores);
     std::fclose(salida);
     const std::string dicho(texto, largo);
     std::free(texto);
@@ -362,7 +361,7 @@ TEST(Reproduccion, UnaCarpetaPropiaQueNoSeLlenaSeDiceConSuCausa) {
     limite.rlim_cur = 100;
     ::setrlimit(RLIMIT_FSIZE, &limite);
     const int estado = plataforma::reproducir_sin_ventana(
-        archivo, {}, plataforma::sdl::con_programa(terminado), salida, errores);
+        archivo, {}, plataforma::con_programa(terminado), salida, errores);
     ::setrlimit(RLIMIT_FSIZE, &viejo);
     std::signal(SIGXFSZ, senal_antes);
     if (antes)

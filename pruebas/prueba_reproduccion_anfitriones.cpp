@@ -22,7 +22,7 @@
 #include "plataforma/cinta/grabacion.hpp"
 #include "plataforma/maquina/maquina.hpp"
 #include "plataforma/escritorio/sesion.hpp"
-#include "plataforma/sdl/juego_quimpo.hpp"
+#include "plataforma/programa/juego_quimpo.hpp"
 #include "pruebas/banco/banco.hpp"
 #include "pruebas/banco/partidas.hpp"
 #include "quimpo/main.hpp"
@@ -69,7 +69,7 @@ const Grabada& grabada(bool sonido) {
     EXPECT_EQ(b.error, "");
     gr.bytes = b.bytes;
     gr.final.estado = b.estado;
-    gr.final.tabla = leer(p.carpeta / plataforma::sdl::juego_quimpo.tabla);
+    gr.final.tabla = leer(p.carpeta / plataforma::juego_quimpo.tabla);
     // The scores come from the headless replay, which is checked against the
     // bench's run by the recording's own checksums.
     return gr;
@@ -177,12 +177,12 @@ Reproducida reproducir(const std::vector<std::uint8_t>& bytes, plataforma::Anfit
     plataforma::Cinta cinta(std::move(*leida));
     plataforma::AnfitrionAlRitmo al_ritmo(anfitrion, ritmo);
     plataforma::Maquina m(al_ritmo, o);
-    plataforma::Tanteo tanteo(cinta, m.video, plataforma::sdl::juego_quimpo.puntos);
+    plataforma::Tanteo tanteo(cinta, m.video, plataforma::juego_quimpo.puntos);
     m.cinta = &tanteo;
     r.final.estado = plataforma::ejecutar(m, &quimpo::main);
     if (cinta.desacuerdo()) r.desacuerdo = cinta.desacuerdo()->texto();
     r.final.puntuaciones = tanteo.partidas();
-    r.final.tabla = leer(o.carpeta / plataforma::sdl::juego_quimpo.tabla);
+    r.final.tabla = leer(o.carpeta / plataforma::juego_quimpo.tabla);
     return r;
 }
 

@@ -15,15 +15,14 @@
 #include <vector>
 
 #include "comun/marcador_dat.hpp"
-#include "comun/puntos_en_pantalla.hpp"
 #include "plataforma/cinta/tanteo.hpp"
 #include "plataforma/maquina/causas.hpp"
 #include "plataforma/maquina/disco.hpp"
 #include "plataforma/maquina/maquina.hpp"
 #include "plataforma/maquina/terminal.hpp"
+#include "plataforma/programa/juego_quimpo.hpp"
 #include "plataforma/web/anfitrion_web.hpp"
 #include "plataforma/web/grabaciones.hpp"
-#include "quimpo/main.hpp"
 
 // The reset utility's entry point, linked in under this name. It runs on a
 // machine of its own (a terminal's, with no window), beside the game's.
@@ -51,17 +50,6 @@ namespace {
 
 constexpr const char* carpeta = "/juego";
 
-// The game the page runs, as its recordings and replays know it: its program,
-// its table of champions (what a recording keeps of the folder) and where a
-// match shows its score.
-const plataforma::Juego juego_quimpo{
-    .programa = &quimpo::main,
-    .tabla = comun::archivo_marcador,
-    .datos = {},
-    .puntos = {.fila = comun::fila_puntos,
-               .columna = comun::columna_puntos,
-               .texto = comun::rotulo_puntos},
-};
 constexpr const char* datos = "/datos";
 
 // The game's own files as this build packs them (the read-me, the heading
@@ -107,7 +95,7 @@ int main() {
         plataforma::Opciones opciones;
         opciones.carpeta = carpeta;
         // Every run records itself.
-        const auto cinta = plataforma::web::grabar(opciones, juego_quimpo);
+        const auto cinta = plataforma::web::grabar(opciones, plataforma::juego_quimpo);
         plataforma::Maquina m(anfitrion, opciones);
         // Every tab of the page holds a copy of the folder: a champion is
         // put into the table as the storage holds it now, under their lock.
@@ -116,8 +104,8 @@ int main() {
         anfitrion.espera = [&m] { return int(m.espera()); };
         // Each match's final score, read off the screen, for the page.
         std::optional<plataforma::Tanteo> tanteo;
-        if (cinta) m.cinta = &tanteo.emplace(*cinta, m.video, juego_quimpo.puntos);
-        estado = plataforma::ejecutar(m, &quimpo::main);
+        if (cinta) m.cinta = &tanteo.emplace(*cinta, m.video, plataforma::juego_quimpo.puntos);
+        estado = plataforma::ejecutar(m, plataforma::juego_quimpo.programa);
         if (cinta) cinta->terminar(estado, m.reloj.desde_inicio_ns());
         const std::vector<int> partidas = tanteo ? tanteo->partidas() : std::vector<int>{};
         web_partidas(partidas.data(), int(partidas.size()));
@@ -131,7 +119,7 @@ int main() {
     for (;;) {
         if (const auto ritmo = plataforma::web::reproduccion_pedida()) {
             try {
-                plataforma::web::reproducir(*ritmo, juego_quimpo);
+                plataforma::web::reproducir(*ritmo, plataforma::juego_quimpo);
             } catch (const std::exception& ex) {
                 web_reproduccion_fin(1, ex.what());
             }

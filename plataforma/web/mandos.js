@@ -7,8 +7,8 @@
 // canvas, never in the screen's pixels. The volume is kept in the browser.
 //
 // Also kept from the game: Enter and Space on a focused control of the page
-// (the control's), the fingers after the first on the picture (the first
-// finger steers the cannon), and the phone's keyboard after a typed prompt.
+// (the control's), and the fingers after the first on the picture (the first
+// finger steers the cannon).
 'use strict';
 
 (function() {
@@ -93,21 +93,6 @@
       else e.stopPropagation();
     }, true);
   }
-
-  // ---- the phone's keyboard -----------------------------------------------------------
-  // Brought up at a prompt by a touch; let go once the game has stopped
-  // waiting for a while (a name's next letter is waited for at once).
-  let soltar = 0;
-  const esperando = pagina.esperando;
-  pagina.esperando = (si) => {
-    esperando(si);
-    clearTimeout(soltar);
-    if (!si) {
-      soltar = setTimeout(() => {
-        if (document.activeElement === entrada) entrada.blur();
-      }, 1000);
-    }
-  };
 
   // ---- what the host asks the page to show --------------------------------------------
   // The labels, in the VGA's letters at twice their size: white on blue in a

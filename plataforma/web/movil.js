@@ -12,7 +12,8 @@
 // - any other key the game waits for (the title, the read-me, the notices,
 //   the verdict, the champions) is a tap on the picture: it types Enter;
 // - the champion's name (a typed line after that) brings up the phone's
-//   keyboard; everywhere else the hidden field asks for no keyboard.
+//   keyboard, and takes it away once the name is typed; everywhere else the
+//   hidden field asks for no keyboard.
 'use strict';
 
 (function() {
@@ -36,8 +37,10 @@
   let pregunta = '';  // 'sonido', 'otra', 'nombre', 'tecla' or ''
 
   function mostrar(cual) {
-    // The name typed, the phone's keyboard goes away with the field's focus.
-    if (pregunta === 'nombre' && cual !== 'nombre' && document.activeElement === entrada && tactil())
+    // The name typed (the game waits for its line no longer), the phone's
+    // keyboard goes away with the field's focus. The field takes the focus
+    // only from a touch at the name (pagina.js): this is where it lets it go.
+    if (pregunta === 'nombre' && cual !== 'nombre' && document.activeElement === entrada)
       entrada.blur();
     pregunta = cual;
     window.quimpo.pregunta = cual;

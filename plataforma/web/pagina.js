@@ -218,8 +218,27 @@ var Module = {
     // The field's text is final only after the event's own input.
     setTimeout(tomarEntrada, 0);
   });
+  // A phone's Backspace may come as no key at all (Android's keyboards send a
+  // keydown without a key, then only the field's deletion): the deletion is
+  // the game's Backspace. The field is kept empty, so its own deletion is
+  // cancelled; where a keyboard's cannot be, the input that follows is the
+  // same deletion, not another.
+  let borrado = false;
+  entrada.addEventListener('beforeinput', (e) => {
+    if (e.inputType !== 'deleteContentBackward' || componiendo || e.isComposing) return;
+    poner(ESPECIAL, ESPECIALES.Backspace, 0);
+    borrado = true;
+    setTimeout(() => {
+      borrado = false;
+    }, 0);
+    e.preventDefault();
+  });
   entrada.addEventListener('input', (e) => {
     if (e.isComposing || e.inputType === 'insertCompositionText') return;
+    if (e.inputType === 'deleteContentBackward') {
+      if (!borrado && !componiendo) poner(ESPECIAL, ESPECIALES.Backspace, 0);
+      borrado = false;
+    }
     tomarEntrada();
   });
   // What the page's own controls type (the phone's answers, a tap that goes on).
@@ -294,10 +313,18 @@ var Module = {
   // The screen exactly, as F12 takes it in the window: the host hands it
   // over (captura) when it next takes the queue.
   $('captura').addEventListener('click', () => poner(CAPTURA, 0, 0));
-  $('vaciar').addEventListener('click', () => {
+  // The player's own run empties the table (as the reset utility does). A
+  // replay plays on a table of its own and, like a run that has ended, takes
+  // no such request: the control is off then, and says why.
+  const vaciar = $('vaciar');
+  vaciar.addEventListener('click', () => {
     if (confirm('¿Vaciar la tabla de campeones? Se borran todos los nombres y puntos.'))
       poner(VACIAR, 0, 0);
   });
+  function sinVaciar(porque) {
+    vaciar.disabled = true;
+    vaciar.title = porque;
+  }
   // Starting again is a new run, also on a page opened to replay a link.
   $('otra').addEventListener('click', () => {
     const resto = location.search.slice(1).split('&').filter((p) => p && p.split('=')[0] !== 'reproducir');
@@ -309,8 +336,23 @@ var Module = {
   for (const b of document.querySelectorAll('nav button'))
     b.addEventListener('click', () => b.blur());
 
+  // What the program waits for: 0 nothing, 1 a key, 2 a typed line (the
+  // phone's answers and keyboard follow it, movil.js).
+  function esperando(que) {
+    const si = que !== 0;
+    esperandoTecla = si;
+    estado.esperando = si;
+    estado.espera = que;
+    if (si && estado.marcas.primeraEspera < 0) estado.marcas.primeraEspera = performance.now();
+    document.dispatchEvent(new CustomEvent('quimpo-espera', {detail: que}));
+  }
+
   function fin(codigo, error) {
     terminado = true;
+    if (!vaciar.disabled) sinVaciar('La partida ha terminado: la tabla se vacía al volver a empezar.');
+    // A run ended in the middle of a wait (a replay chosen at a question)
+    // leaves no question behind: no answers, no keyboard.
+    if (estado.espera !== 0) esperando(0);
     estado.fin = {estado: codigo, error: error};
     if (error) console.error('quimpo: ' + error);
     if (audio) audio.close();
@@ -327,14 +369,7 @@ var Module = {
     evento: () => cola.shift(),
     pintar: pintar,
     captura: captura,
-    esperando: (que) => {
-      const si = que !== 0;
-      esperandoTecla = si;
-      estado.esperando = si;
-      estado.espera = que;
-      if (si && estado.marcas.primeraEspera < 0) estado.marcas.primeraEspera = performance.now();
-      document.dispatchEvent(new CustomEvent('quimpo-espera', {detail: que}));
-    },
+    esperando: esperando,
     muestraDeAudio: muestraDeAudio,
     pararAudio: pararAudio,
     sonido: sonido,
@@ -348,6 +383,8 @@ var Module = {
     // Another run takes the page (a replay): what the last one left goes.
     empieza: () => {
       terminado = false;
+      sinVaciar('Durante una reproducción no se vacía la tabla de campeones.');
+      if (estado.espera !== 0) esperando(0);
       estado.fin = null;
       cola.length = 0;
       document.body.classList.remove('terminado');

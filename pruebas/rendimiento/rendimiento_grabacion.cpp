@@ -20,7 +20,7 @@
 #include "plataforma/cinta/cinta.hpp"
 #include "plataforma/sdl/png.hpp"
 #include "plataforma/escritorio/sesion.hpp"
-#include "plataforma/sdl/juego_quimpo.hpp"
+#include "plataforma/programa/juego_quimpo.hpp"
 #include "pruebas/banco/banco.hpp"
 #include "quimpo/main.hpp"
 
@@ -118,7 +118,7 @@ void BM_ReproducirSinVentana(benchmark::State& state) {
         const auto juego = carpeta("quimpo-rendimiento-rep");
         fs::copy_file(fs::path(QUIMPO_FUENTE) / "datos" / "leeme.doc", juego / "leeme.doc");
         auto sesion =
-            plataforma::Sesion::reproducir(grabada, {juego}, plataforma::sdl::juego_quimpo, error);
+            plataforma::Sesion::reproducir(grabada, {juego}, plataforma::juego_quimpo, error);
         if (!sesion) {
             state.SkipWithError(error.c_str());
             return;

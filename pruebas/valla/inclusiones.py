@@ -7,7 +7,9 @@ desktop program (plataforma/escritorio) < the hosts (plataforma/sdl,
 plataforma/web, which never reach each other). Apart from them, the game
 (quimpo/) and the reset utility (quimpocero/) over the record layout
 (comun/) and the game's device layer (quimpo/dispositivos/), which alone
-reaches the machine.
+reaches the machine. Where the game meets the platform: the game as the
+hosts' start-ups hand it to a run (plataforma/programa), which both start-ups
+reach and no host's own code does.
 
 Usage: inclusiones.py ROOT [BAD_ROOT]
 Checks every `#include` of ROOT's parts and every `target_link_libraries` of
@@ -25,14 +27,13 @@ PARTES = {
     'plataforma/escritorio': 'escritorio',
     'plataforma/sdl': 'sdl',
     'plataforma/web': 'web',
+    'plataforma/programa': 'programa',
     'comun': 'comun',
     'quimpo/dispositivos': 'dispositivos',
     'quimpo': 'juego',
     'quimpocero': 'quimpocero',
-    # A host's start-up is the program: where the game meets its host (and,
-    # for the window, the game as its session knows it).
+    # A host's start-up is the program: where the game meets its host.
     'plataforma/sdl/arranque.cpp': 'programa_sdl',
-    'plataforma/sdl/juego_quimpo.hpp': 'programa_sdl',
     'plataforma/web/arranque.cpp': 'programa_web',
 }
 # The parts whose files a part's files may include (its own among them).
@@ -47,8 +48,10 @@ ALCANCE = {
     'dispositivos': {'dispositivos', 'maquina'},
     'juego': {'juego', 'comun', 'dispositivos'},
     'quimpocero': {'quimpocero', 'comun', 'dispositivos'},
-    'programa_sdl': {'maquina', 'cinta', 'escritorio', 'sdl', 'comun', 'juego', 'programa_sdl'},
-    'programa_web': {'maquina', 'cinta', 'web', 'comun', 'juego', 'programa_web'},
+    'programa': {'maquina', 'cinta', 'comun', 'juego', 'programa'},
+    'programa_sdl': {'maquina', 'cinta', 'escritorio', 'sdl', 'comun', 'juego', 'programa',
+                     'programa_sdl'},
+    'programa_web': {'maquina', 'cinta', 'web', 'comun', 'juego', 'programa', 'programa_web'},
 }
 # The C and C++ standard headers: all the game's parts may include from the
 # system.
@@ -64,7 +67,7 @@ string string_view syncstream system_error thread tuple type_traits typeindex ty
 unordered_map unordered_set utility valarray variant vector version
 '''.split())
 # The code whose system headers are the standard ones only.
-SOLO_ESTANDAR = {'comun', 'dispositivos', 'juego', 'quimpocero'}
+SOLO_ESTANDAR = {'comun', 'dispositivos', 'juego', 'quimpocero', 'programa'}
 # The hosts' libraries: SDL, X, ALSA (the window's) and Emscripten (the
 # page's). Only their host includes them.
 ANFITRIONES = [
@@ -82,6 +85,7 @@ BIBLIOTECAS = {
     'comun': ('comun', set()),
     'juego': ('juego', {'maquina', 'comun'}),
     'quimpocero_web': ('quimpocero', {'comun', 'maquina', 'juego'}),
+    'programa': ('programa', {'juego', 'cinta', 'comun', 'maquina'}),
 }
 EXTERNAS = {
     'sdl': re.compile(r'(SDL2|X11|ALSA|ZLIB)::.*|PkgConfig::HTTPLIB'),

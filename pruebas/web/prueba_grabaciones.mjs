@@ -3,7 +3,8 @@
 //     question's "n"; the download control gives its bytes as ultima.qgr;
 //   - the download replays in the page to its end, at 4x, with the run's
 //     scores and its status, on a folder of its own: the player's table stays
-//     as it is, the replay's is the one the run left;
+//     as it is (the page's control to empty it is off while the replay
+//     runs), the replay's is the one the run left;
 //   - the native program replays the page's recording headless with the same
 //     scores and table;
 //   - a recording made natively (the bench's recorder), dropped on the page,
@@ -105,6 +106,7 @@ await probar({errores, cerrar}, async () => {
     fallo('no sound question');
   // A file that is no recording, chosen while the game waits: refused with
   // the reader's reason, and the run goes on.
+  // (The question's cursor blinks: the screen is the golden one half the time.)
   const roto = await reproducir('roto.qgr', Buffer.from('hola'));
   if (roto.estado !== 2 || roto.texto !== 'no es una grabación (no empieza como una)' ||
       !roto.aviso.startsWith('No se puede reproducir roto.qgr: ') ||
@@ -168,7 +170,16 @@ await probar({errores, cerrar}, async () => {
   // ---- the download replays in the page, on a folder of its own -------------------------------
   const OTRA = Buffer.concat([registro(99, 'zoe\0xxxxxxxx'), ...Array(10).fill(registro(0, 'xxxxxxxxxxxx'))]);
   await pagina.evaluate((b) => Module.FS.writeFile('/juego/marcador.dat', new Uint8Array(b)), [...OTRA]);
+  // While the replay runs, the control that empties the player's table is
+  // off (the replay plays on a table of its own), and says why.
+  const vaciar = pagina.waitForFunction(() => {
+    const q = window.quimpo, b = document.getElementById('vaciar');
+    return q.fin === null && q.reproduccion === null && {apagado: b.disabled, porque: b.title};
+  }, null, {polling: 20, timeout: 240000});
   const r = await reproducir('pagina.qgr', bytes);
+  const durante = await (await vaciar).jsonValue();
+  if (!durante.apagado || !durante.porque.includes('reproducción'))
+    fallo(`during a replay the page's control to empty the table is ${JSON.stringify(durante)}`);
   if (r.estado !== 0 || JSON.stringify(r.partidas) !== JSON.stringify(partidas) ||
       r.texto !== 'la reproducción ha seguido la grabación hasta su final' || !r.aviso.includes('terminada'))
     fallo(`the page's replay of its own recording: ${JSON.stringify(r)}, the run's scores ${JSON.stringify(partidas)}`);
@@ -181,7 +192,7 @@ await probar({errores, cerrar}, async () => {
     fallo('the end of the replay is not told on the page');
   await pagina.screenshot({path: path.join(tmp, 'fin.png')});
   paso(`the page replays its recording to the end at 4x: scores ${JSON.stringify(r.partidas)}, status 0, ` +
-       `the run's table in its own folder, the player's untouched; "${r.aviso}"`);
+       `the run's table in its own folder, the player's untouched, the control to empty it off; "${r.aviso}"`);
 
   // ---- the page's recording replays natively --------------------------------------------------
   const n = nativa(grabada);
@@ -209,8 +220,15 @@ await probar({errores, cerrar}, async () => {
   if (rm.estado !== nb.estado || JSON.stringify(rm.partidas) !== JSON.stringify(nb.partidas) ||
       rm.texto !== 'la reproducción ha seguido la grabación hasta su final')
     fallo(`a recording chosen at the sound question: the page ${JSON.stringify(rm)}, natively ${JSON.stringify(nb)}`);
+  // The question of the run it ended is gone: no answers offered (the page
+  // has a touch screen), nothing waited for.
+  const pregunta = await pagina.evaluate(() => ({
+    respuestas: !document.getElementById('respuestas').hidden, espera: window.quimpo.espera,
+  }));
+  if (pregunta.respuestas || pregunta.espera !== 0)
+    fallo(`the sound question the replay ended is still there: ${JSON.stringify(pregunta)}`);
   paso(`a recording chosen at the sound question ends the run and replays as natively: scores ${
-      JSON.stringify(rm.partidas)}`);
+      JSON.stringify(rm.partidas)}; the question's answers gone`);
 
   // ---- damaged recordings ------------------------------------------------------------------------
   // The header chunk starts at byte 6: type, length, payload, CRC. Its

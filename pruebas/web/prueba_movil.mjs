@@ -9,6 +9,9 @@
 //   - a name composed by a composing keyboard (the DevTools protocol's IME
 //     composition, step by step, then committed) reaches the game once, as
 //     its final text;
+//   - the phone's keyboard goes away once the name is typed;
+//   - a phone's Backspace deletes in the name, whether it comes as a key or
+//     as the field's deletion alone;
 //   - Otra plays another match, Salir ends the run.
 //
 // Usage: node prueba_movil.mjs WEB_FOLDER VGA_TABLE
@@ -120,6 +123,7 @@ await probar({errores, cerrar}, async () => {
       fallo(`${que}: the name on the screen is '${await leer('texto', 14, 20, 12)}', not '${visto}'`);
     await pagina.keyboard.press('Enter');
     await llegar('tecla', `${que}: the champions`, async () => (await leer('tamano')) === '640x480');
+    if ((await ver()).foco) fallo(`${que}: the phone's keyboard stayed up after the name`);
     await foto(`movil-campeones-${que}.png`);
     await tocar();
     await llegar('otra', `${que}: the replay question`);
@@ -142,11 +146,30 @@ await probar({errores, cerrar}, async () => {
   // ---- Otra, the second match, Salir ------------------------------------------------------
   await responder('Otra');
   await partida('second match');
-  await cdp.send('Input.insertText', {text: 'Ana'});
+  // Typed with three mistakes, each taken back by a phone's Backspace in
+  // another way: Android's (a keydown with no key, then the field's
+  // deletion), a keyboard's whose deletion cannot be cancelled (it comes
+  // again as the field's input), and a key Backspace.
+  const BORRADOS = [
+    async () => {
+      const sin = {key: 'Unidentified', windowsVirtualKeyCode: 229};
+      await cdp.send('Input.dispatchKeyEvent', {type: 'rawKeyDown', ...sin, commands: ['deleteBackward']});
+      await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', ...sin});
+    },
+    () => pagina.evaluate(() => {
+      const e = document.getElementById('entrada');
+      e.dispatchEvent(new InputEvent('beforeinput', {inputType: 'deleteContentBackward', bubbles: true}));
+      e.dispatchEvent(new InputEvent('input', {inputType: 'deleteContentBackward', bubbles: true}));
+    }),
+    () => pagina.keyboard.press('Backspace'),
+  ];
+  await cdp.send('Input.insertText', {text: 'Anxyz'});
+  for (const borrar of BORRADOS) await borrar();
+  await cdp.send('Input.insertText', {text: 'a'});
   await campeones('second match', 'Ana');
   await responder('Salir');
   if (!(await hasta(10, async () => (await ver()).fin !== null))) fallo('Salir did not end the run');
   const fin = (await ver()).fin;
   if (fin.estado !== 0) fallo(`Salir ended the run with ${JSON.stringify(fin)}`);
-  paso('Otra played a second match; Salir ended the run');
+  paso('Otra played a second match, its name mended by three Backspaces of phones; Salir ended the run');
 });

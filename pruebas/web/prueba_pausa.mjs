@@ -191,6 +191,10 @@ await probar({errores, cerrar}, async () => {
   if (!(await hasta(3, async () => !(await q('pausa'))))) fallo('back in focus, the pause stays');
   if (!(await hasta(5, seMueve))) fallo('back in focus, the face does not move');
   paso('out of focus the match stood still for 2 s; back in focus it went on');
+  // Hidden, the page is told so as the browser tells it (its visibility and
+  // the event): headless Chromium never hides a page itself. Another tab in
+  // front, a minimised window, a frozen and resumed page all leave it
+  // visible, with no event, and the protocol has no visibility override.
   const oculta = (si) => pagina.evaluate((si) => {
     Object.defineProperty(document, 'hidden', {value: si, configurable: true});
     Object.defineProperty(document, 'visibilityState', {value: si ? 'hidden' : 'visible', configurable: true});

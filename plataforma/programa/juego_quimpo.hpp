@@ -1,14 +1,15 @@
-// The game the window's start-up runs, as a run's session knows it: its
-// program, its table of champions (what a recording keeps of the game folder),
-// the data files it reads, and where a match shows its score as it plays.
+// The game as the hosts' start-ups hand it to a run: its program, its table
+// of champions (what a recording keeps of the game folder), the data files it
+// reads (which a replay on the desktop looks for; the page packs its own), and
+// where a match shows its score as it plays. Both hosts run this one.
 #pragma once
 
 #include "comun/marcador_dat.hpp"
 #include "comun/puntos_en_pantalla.hpp"
-#include "plataforma/escritorio/sesion.hpp"
+#include "plataforma/cinta/inicio.hpp"
 #include "quimpo/main.hpp"
 
-namespace plataforma::sdl {
+namespace plataforma {
 
 inline const Juego juego_quimpo{
     .programa = &quimpo::main,
@@ -26,4 +27,4 @@ inline Juego con_programa(int (*programa)()) {
     return j;
 }
 
-}  // namespace plataforma::sdl
+}  // namespace plataforma
