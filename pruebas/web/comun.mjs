@@ -219,6 +219,60 @@ export async function abrir(carpetaWeb, tablaVga, opciones = {}, ajustes = {}) {
   return {servidor, perfil, navegador, pagina, errores, leer, tecla, cerrar};
 }
 
+// ---- a whole run in the page ------------------------------------------------------------------
+
+// Plays a whole run in `pagina` (of abrir()), from its sound question: no
+// sound, the title, the read-me, one match where the pointer fires here and
+// there until the lives are gone, the champion's name `nombre` when the game
+// asks for one, the champions, then "n". Returns how the program ended, each
+// match's score, and whether the game asked for a name.
+export async function jugarPartida({pagina, leer, tecla}, nombre = 'bea') {
+  const enEspera = () => pagina.evaluate(() => window.quimpo.esperando);
+  const texto = (f, c, n) => leer('texto', f, c, n);
+  const PRESEN_FINAL = dorada('presen_final');
+  await pagina.keyboard.type('0');
+  await tecla('Enter');
+  if (!(await hasta(30, async () => (await enEspera()) && (await leer('diferencia', PRESEN_FINAL)) === 0, 100)))
+    fallo('no title');
+  await tecla('Space');
+  if (!(await hasta(10, async () => (await texto(1, 1, 80)).includes('T I R O M E T R O')))) fallo('no read-me');
+  await tecla('Space');
+  const esAviso = async () => (await leer('tamano')) === '640x480' &&
+                              (await texto(17, 15, 21)) === 'UNA VIDA MENOS COLEGA';
+  const esVeredicto = async () => (await texto(16, 7, 38)) === 'ERES UN TORPE, NO VES TRES EN UN BURRO';
+  const esOtra = async () => (await texto(2, 9, 21)) === 'OTRA PARTIDITA: (S/N)';
+  for (const i of [100, 300, 500]) {
+    const c = await leer('cliente', i, 300);
+    await pagina.mouse.move(c.x, c.y);
+    await esperar(200);
+    await pagina.mouse.down();
+    await pagina.mouse.up();
+    await esperar(300);
+  }
+  let veredicto = false;
+  for (let k = 0; k < 5 && !veredicto; ++k) {
+    if (!(await hasta(60, async () => (await esAviso()) || (await esVeredicto()), 200)))
+      fallo('neither a notice of a lost life nor the verdict');
+    veredicto = await esVeredicto();
+    await tecla('Space');
+    await esperar(300);
+  }
+  let campeon = false;
+  if (!(await hasta(10, esOtra, 200))) {
+    campeon = true;
+    await pagina.keyboard.type(nombre);
+    await tecla('Enter');
+    await hasta(10, enEspera);
+    await esperar(500);
+    await tecla('Space');
+    if (!(await hasta(10, esOtra, 200))) fallo('no replay question');
+  }
+  await pagina.keyboard.type('n');
+  const fin = await hasta(10, () => pagina.evaluate(() => window.quimpo.fin));
+  if (!fin || fin.estado !== 0) fallo(`the run did not end with status 0: ${JSON.stringify(fin)}`);
+  return {fin, partidas: await pagina.evaluate(() => window.quimpo.partidas), campeon};
+}
+
 // Runs a browser test's body (of a browser abrir() gave): the test passes when
 // the body returns and the page's console holds no error; a failure prints
 // FAIL with its reason, and what the console had. The browser is closed in

@@ -18,7 +18,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import {abrir, dorada, esperar, fallo, hasta, paso, probar} from './comun.mjs';
+import {abrir, dorada, esperar, fallo, hasta, jugarPartida, paso, probar} from './comun.mjs';
 import {servir} from './servidor.mjs';
 
 const [carpetaWeb, tablaVga] = process.argv.slice(2);
@@ -52,7 +52,6 @@ const {servidor, pagina, errores, leer, tecla, cerrar} = await abrir(carpetaWeb,
 let otro = null;
 await probar({errores, cerrar}, async () => {
   const enEspera = () => pagina.evaluate(() => window.quimpo.esperando);
-  const texto = (f, c, n) => leer('texto', f, c, n);
   const respuesta = () => pagina.textContent('#respuesta-salon');
   // What the page says once the server (or its absence) answered a click.
   const contestada = (segundos) => hasta(segundos, async () => {
@@ -65,7 +64,7 @@ await probar({errores, cerrar}, async () => {
   const tabla = async () => (await fetch(salon + 'tabla.json')).json();
   const peticiones = [];
   pagina.on('request', (r) => peticiones.push(`${r.method()} ${r.url()}`));
-  const PREGUNTA = dorada('pregunta'), PRESEN_FINAL = dorada('presen_final');
+  const PREGUNTA = dorada('pregunta');
   const pregunta = async (que) => {
     if (!(await hasta(20, async () => (await enEspera()) && (await leer('diferencia', PREGUNTA)) === 0)))
       fallo(`${que}: no sound question`);
@@ -77,48 +76,7 @@ await probar({errores, cerrar}, async () => {
   if ((await hasta(10, () => pagina.evaluate(() => window.quimpo.salon !== undefined && window.quimpo.salon))) !==
       salon)
     fallo(`the served page knows ${await pagina.evaluate(() => window.quimpo.salon)}, not ${salon}`);
-  await pagina.keyboard.type('0');
-  await tecla('Enter');
-  if (!(await hasta(30, async () => (await enEspera()) && (await leer('diferencia', PRESEN_FINAL)) === 0, 100)))
-    fallo('no title');
-  await tecla('Space');
-  if (!(await hasta(10, async () => (await texto(1, 1, 80)).includes('T I R O M E T R O')))) fallo('no read-me');
-  await tecla('Space');
-  // A match: the pointer fires here and there; the lives go.
-  const esAviso = async () => (await leer('tamano')) === '640x480' &&
-                              (await texto(17, 15, 21)) === 'UNA VIDA MENOS COLEGA';
-  const esVeredicto = async () => (await texto(16, 7, 38)) === 'ERES UN TORPE, NO VES TRES EN UN BURRO';
-  const esOtra = async () => (await texto(2, 9, 21)) === 'OTRA PARTIDITA: (S/N)';
-  for (const i of [100, 300, 500]) {
-    const c = await leer('cliente', i, 300);
-    await pagina.mouse.move(c.x, c.y);
-    await esperar(200);
-    await pagina.mouse.down();
-    await pagina.mouse.up();
-    await esperar(300);
-  }
-  let veredicto = false;
-  for (let k = 0; k < 5 && !veredicto; ++k) {
-    if (!(await hasta(60, async () => (await esAviso()) || (await esVeredicto()), 200)))
-      fallo('neither a notice of a lost life nor the verdict');
-    veredicto = await esVeredicto();
-    await tecla('Space');
-    await esperar(300);
-  }
-  let campeon = false;
-  if (!(await hasta(10, esOtra, 200))) {
-    campeon = true;
-    await pagina.keyboard.type('bea');
-    await tecla('Enter');
-    await hasta(10, enEspera);
-    await esperar(500);
-    await tecla('Space');
-    if (!(await hasta(10, esOtra, 200))) fallo('no replay question');
-  }
-  await pagina.keyboard.type('n');
-  const fin = await hasta(10, () => pagina.evaluate(() => window.quimpo.fin));
-  if (!fin || fin.estado !== 0) fallo(`the run did not end with status 0: ${JSON.stringify(fin)}`);
-  const partidas = await pagina.evaluate(() => window.quimpo.partidas);
+  const {partidas, campeon} = await jugarPartida({pagina, leer, tecla});
   if (!(await hasta(10, () => pagina.isVisible('#enviar')))) fallo('no send button after the run');
   // The phone's answers to the last question go with the run: they would cover what the server says.
   if (await pagina.isVisible('#respuestas')) fallo('the phone\'s answers outlive the run');

@@ -22,7 +22,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import {abrir, dorada, esperar, fallo, hasta, hexa, paso, probar, registro, TABLA_NUEVA} from './comun.mjs';
+import {abrir, dorada, fallo, hasta, hexa, jugarPartida, paso, probar, registro, TABLA_NUEVA} from './comun.mjs';
 
 const [carpetaWeb, tablaVga] = process.argv.slice(2);
 const NATIVO = process.env.QUIMPO_NATIVO;
@@ -64,8 +64,7 @@ const crc32 = (b) => {
 const {servidor, pagina, errores, leer, tecla, cerrar} = await abrir(carpetaWeb, tablaVga);
 await probar({errores, cerrar}, async () => {
   const enEspera = () => pagina.evaluate(() => window.quimpo.esperando);
-  const PREGUNTA = dorada('pregunta'), PRESEN_FINAL = dorada('presen_final');
-  const texto = (f, c, n) => leer('texto', f, c, n);
+  const PREGUNTA = dorada('pregunta');
   // The sound question, waiting for its key. Its cursor blinks (16 frames lit,
   // 16 dark) and the golden is one of the two: the screen is read until it
   // shows that one, never once only.
@@ -114,47 +113,7 @@ await probar({errores, cerrar}, async () => {
     fallo(`a bad file during a run: ${JSON.stringify(roto)}, the run ${
         JSON.stringify(await pagina.evaluate(() => window.quimpo.fin))}`);
   paso(`a bad file during a run is refused and the run goes on: "${roto.aviso}"`);
-  await pagina.keyboard.type('0');
-  await tecla('Enter');
-  if (!(await hasta(30, async () => (await enEspera()) && (await leer('diferencia', PRESEN_FINAL)) === 0, 100)))
-    fallo('no title');
-  await tecla('Space');
-  if (!(await hasta(10, async () => (await texto(1, 1, 80)).includes('T I R O M E T R O')))) fallo('no read-me');
-  await tecla('Space');
-  // A match: the pointer moves and fires here and there; the lives go.
-  const esAviso = async () => (await leer('tamano')) === '640x480' &&
-                              (await texto(17, 15, 21)) === 'UNA VIDA MENOS COLEGA';
-  const esVeredicto = async () => (await texto(16, 7, 38)) === 'ERES UN TORPE, NO VES TRES EN UN BURRO';
-  const esOtra = async () => (await texto(2, 9, 21)) === 'OTRA PARTIDITA: (S/N)';
-  for (const i of [100, 300, 500]) {
-    const c = await leer('cliente', i, 300);
-    await pagina.mouse.move(c.x, c.y);
-    await esperar(200);
-    await pagina.mouse.down();
-    await pagina.mouse.up();
-    await esperar(300);
-  }
-  let veredicto = false;
-  for (let k = 0; k < 5 && !veredicto; ++k) {
-    if (!(await hasta(60, async () => (await esAviso()) || (await esVeredicto()), 200)))
-      fallo('neither a notice of a lost life nor the verdict');
-    veredicto = await esVeredicto();
-    await tecla('Space');
-    await esperar(300);
-  }
-  // A champion's name when the game asks for one, the champions, then "n".
-  if (!(await hasta(10, esOtra, 200))) {
-    await pagina.keyboard.type('bea');
-    await tecla('Enter');
-    await hasta(10, enEspera);
-    await esperar(500);
-    await tecla('Space');
-    if (!(await hasta(10, esOtra, 200))) fallo('no replay question');
-  }
-  await pagina.keyboard.type('n');
-  const fin = await hasta(10, () => pagina.evaluate(() => window.quimpo.fin));
-  if (!fin || fin.estado !== 0) fallo(`the run did not end with status 0: ${JSON.stringify(fin)}`);
-  const partidas = await pagina.evaluate(() => window.quimpo.partidas);
+  const {partidas} = await jugarPartida({pagina, leer, tecla});
   const tablaRun = Buffer.from(await leer('tabla'));
   const [descarga] = await Promise.all([pagina.waitForEvent('download'), pagina.click('#descargar')]);
   const grabada = path.join(tmp, 'pagina.qgr');
