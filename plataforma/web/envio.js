@@ -30,7 +30,9 @@
   async function mostrar() {
     if (!salon || !terminada) return;
     const bytes = await estado.bytesGrabacion();
-    boton.hidden = bytes.length === 0;
+    // A replay may have taken the page while the bytes were read (the run a
+    // link ends at its sound question for its replay): then no button.
+    boton.hidden = !terminada || bytes.length === 0;
   }
 
   fetch('salon.json', {cache: 'no-store'})

@@ -135,6 +135,19 @@ await probar({errores, cerrar}, async () => {
   await pagina.screenshot({path: path.join(tmp, 'enviada.png')});
   paso(`sent (${bytes} bytes): "${r.replace(/\n/g, ' / ')}"; /tabla.json has it`);
 
+  // ---- the entry's link plays its match in the page ---------------------------------------------
+  // The page opened from the table's link closes its own run at the sound
+  // question for the replay: neither that run nor the replay is the player's
+  // to send.
+  await pagina.goto(e.jugar);
+  await pagina.selectOption('#velocidad', '400');
+  const vista = await hasta(240, () => pagina.evaluate(() => window.quimpo.reproduccion), 500);
+  if (!vista || vista.estado !== 0 || JSON.stringify(vista.partidas) !== JSON.stringify(partidas))
+    fallo(`the entry's link ${e.jugar} replayed to ${JSON.stringify(vista)}, not the scores ${JSON.stringify(partidas)}`);
+  await esperar(1000);
+  if (await pagina.isVisible('#enviar')) fallo('a send button after the replay of a link');
+  paso(`the entry's link plays its match in the page: scores ${JSON.stringify(vista.partidas)}, no send button`);
+
   // ---- no hall of fame known ------------------------------------------------------------------------
   await pagina.goto(servidor.direccion);
   await pregunta('the page with no hall of fame');
@@ -158,8 +171,9 @@ await probar({errores, cerrar}, async () => {
   await pagina.click('#enviar');
   const ro = await contestada(120);
   olvidar(desde);
-  if (!ro || ro.startsWith('No se puede enviar') || ro.includes('HTTP'))
-    fallo(`the page on another origin could not read the server's answer: "${ro}"`);
+  // That run was closed before any match: the server's refusal, read across origins.
+  if (!ro || !ro.startsWith('El salón de la fama la ha rechazado: la grabación no tiene ninguna partida acabada.'))
+    fallo(`the page on another origin did not read the server's refusal: "${ro}"`);
   paso(`a page on another origin sends and reads the answer: "${ro.replace(/\n/g, ' / ')}"`);
 }, async (estado) => {
   if (otro) otro.cerrar();
