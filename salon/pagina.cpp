@@ -125,6 +125,9 @@ std::string html_tabla(const std::vector<Entrada>& t, const std::string& servido
                        const std::string& web) {
     std::string h =
         "<!DOCTYPE html>\n<html lang=\"es\"><head><meta charset=\"utf-8\">"
+        // A phone shows it at its own width; no icon is asked for (none to give).
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+        "<link rel=\"icon\" href=\"data:,\">"
         "<title>LOS CAMPEONES DEL MUNDO</title><style>"
         "body{background:#000;margin:0;padding:1em;font-family:monospace;font-size:16px}"
         ".marco{border:1px solid;display:block}"
@@ -132,6 +135,10 @@ std::string html_tabla(const std::vector<Entrada>& t, const std::string& servido
         ".fila{color:#00aa00;white-space:pre;margin-left:8ch}"
         ".fila a{color:#aaaaaa;text-decoration:none}.fila a:hover{color:#ffffff}"
         ".nota{color:#555555;white-space:pre-wrap;margin:2em 8ch 1em}"
+        // On a narrow screen a row (about 60 characters) still fits on one line.
+        "@media (max-width:700px){body{font-size:calc((100vw - 48px)/38);padding:4px}"
+        ".fila{margin-left:1ch}.nota{margin:1em 1ch}"
+        ".titulo{font-size:calc((100vw - 48px)/14);margin:16px 8px 24px}}"
         "</style></head><body>\n";
     // The game's frame: fifteen rectangles one inside the other, colours 1 to 15.
     for (int i = 1; i <= 15; ++i)
