@@ -5,7 +5,8 @@
 //       headless replay prints them.
 //   grabar_campeon mover IN OUT      the first button press 40 ms later
 //   grabar_campeon tabla IN OUT      the recorded table with its best score raised
-// The last two write a well-formed recording whose checksums no longer hold.
+//   grabar_campeon anadir IN OUT     a key pressed a minute after the run's end
+// The last three write a well-formed recording that no longer holds.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -84,8 +85,10 @@ int grabar(const fs::path& carpeta, const std::string& nombre, const fs::path& s
     return 0;
 }
 
+enum class Cambio { mover, tabla, anadir };
+
 // Writes `gr` again, with its records and header as changed.
-int reescribir(const fs::path& entrada, const fs::path& salida, bool mover) {
+int reescribir(const fs::path& entrada, const fs::path& salida, Cambio cambio) {
     std::string error;
     auto gr = g::leer(entrada, error);
     if (!gr || !gr->estado) {
@@ -94,7 +97,12 @@ int reescribir(const fs::path& entrada, const fs::path& salida, bool mover) {
     }
     auto registros = gr->registros();
     g::Cabecera c = gr->cabecera;
-    if (mover) {
+    std::int64_t fin_us = gr->fin_us;
+    if (cambio == Cambio::anadir) {
+        fin_us += 60'000'000;
+        registros.push_back(
+            {.tipo = g::Tipo::tecla, .t_us = fin_us, .exploracion = 0x1C, .caracter = U'\r'});
+    } else if (cambio == Cambio::mover) {
         bool movido = false;
         for (auto& r : registros)
             if (!movido && r.tipo == g::Tipo::boton_abajo) r.t_us += 40'000, movido = true;
@@ -114,7 +122,7 @@ int reescribir(const fs::path& entrada, const fs::path& salida, bool mover) {
         return true;
     });
     for (const auto& r : registros) e.poner(r);
-    e.terminar(*gr->estado, gr->fin_us);
+    e.terminar(*gr->estado, fin_us);
     return escribir(salida, bytes) ? 0 : 1;
 }
 
@@ -123,8 +131,12 @@ int reescribir(const fs::path& entrada, const fs::path& salida, bool mover) {
 int main(int argc, char** argv) {
     const std::string modo = argc > 1 ? argv[1] : "";
     if (modo == "grabar" && argc == 5) return grabar(argv[2], argv[3], argv[4]);
-    if ((modo == "mover" || modo == "tabla") && argc == 4)
-        return reescribir(argv[2], argv[3], modo == "mover");
-    std::fprintf(stderr, "usage: grabar_campeon grabar FOLDER NAME FILE | mover|tabla IN OUT\n");
+    if ((modo == "mover" || modo == "tabla" || modo == "anadir") && argc == 4)
+        return reescribir(argv[2], argv[3],
+                          modo == "mover"   ? Cambio::mover
+                          : modo == "tabla" ? Cambio::tabla
+                                            : Cambio::anadir);
+    std::fprintf(stderr,
+                 "usage: grabar_campeon grabar FOLDER NAME FILE | mover|tabla|anadir IN OUT\n");
     return 2;
 }
