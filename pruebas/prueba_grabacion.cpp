@@ -644,6 +644,8 @@ Corrida correr(Cinta& c, Anfitrion h) {
             en_espera.clear();
         }
     }
+    // The program ends by itself.
+    c.acaba(k.t_ns);
     k.estado = int(k.pantalla % 7);
     return k;
 }
@@ -750,6 +752,9 @@ TEST(Cinta, AReplayThatPartsFromItsRecordingSaysWhereAndHow) {
         {"a checksum missing",
          [&](auto& rs) { rs.erase(rs.begin() + (&primera(rs, Tipo::suma) - rs.data())); },
          Desacuerdo::Clase::curso},
+        {"a key after the end",
+         [&](auto& rs) { rs.push_back(tecla(rs.back().t_us + 1'000'000, 0x1C, U'\r')); },
+         Desacuerdo::Clase::sigue},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.que);

@@ -199,6 +199,66 @@ TEST(Reproduccion, UnaPartidaEnteraSeReproduceConSuEstadoYSuCampeon) {
     EXPECT_EQ(rp.tabla, escrita);
 }
 
+// A recording goes no further than its run: input stamped after the game
+// ended, or an end stamped later than where it ended, is no run's (a run
+// closed at a prompt ends with its recording, above). The replay parts from
+// such a recording where the game ends, in one line.
+TEST(Reproduccion, LoQueSigueTrasElFinDeLaPartidaNoEsDeLaGrabacion) {
+    const auto carpeta = carpeta_de_juego("reproduccion-sigue-juego");
+    const Grabada gr = grabar(std::nullopt, carpeta);
+    ASSERT_TRUE(gr.r.bien()) << gr.r.error;
+    std::string error;
+    const auto leida = g::leer(gr.bytes, error);
+    ASSERT_TRUE(leida && leida->estado) << error;
+    const std::int64_t fin = leida->fin_us;
+    const char* sigue = " s la partida acaba y la grabación sigue\n";
+    auto tecla = [](std::int64_t t_us) {
+        return g::Registro{
+            .tipo = g::Tipo::tecla, .t_us = t_us, .exploracion = 0x1C, .caracter = U'\r'};
+    };
+    const struct {
+        const char* que;
+        std::optional<g::Registro> anadido;
+        std::int64_t fin_us;
+        const char* dicho;  // how the replay parts from it; none: it does not
+    } casos[] = {
+        {"written again as it was", std::nullopt, fin, nullptr},
+        {"a key a minute after the end", tecla(fin + 60'000'000), fin + 60'000'000, sigue},
+        {"a checksum after the end", g::Registro{.tipo = g::Tipo::suma, .t_us = fin + 1'000'000},
+         fin + 1'000'000, sigue},
+        {"the end a second later", std::nullopt, fin + 1'000'000, sigue},
+        // The game's last key was taken at its end: one after it in that
+        // microsecond is a point the run passed by.
+        {"a key at the end", tecla(fin), fin, " s la partida sigue otro camino que la grabación\n"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.que);
+        Bytes b;
+        g::Escritor e(leida->cabecera, [&](std::span<const std::uint8_t> x) {
+            b.insert(b.end(), x.begin(), x.end());
+            return true;
+        });
+        for (const auto& r : leida->registros()) e.poner(r);
+        e.vaciar();
+        if (c.anadido) e.poner(*c.anadido);
+        e.terminar(*leida->estado, c.fin_us);
+        const Reproducida rp = reproducir(escribir(b, "reproduccion-sigue"), {carpeta});
+        ASSERT_FALSE(rp.atascada);
+        if (!c.dicho) {
+            EXPECT_EQ(rp.estado, gr.r.estado) << rp.errores;
+            EXPECT_EQ(rp.errores, "");
+            continue;
+        }
+        EXPECT_EQ(rp.estado, plataforma::estado_desacuerdo);
+        EXPECT_NE(rp.errores.find("quimpo: la reproducción no coincide: en el tiempo de máquina " +
+                                  std::to_string(fin / 1'000'000) + "."),
+                  std::string::npos)
+            << rp.errores;
+        EXPECT_NE(rp.errores.find(c.dicho), std::string::npos) << rp.errores;
+        EXPECT_EQ(std::count(rp.errores.begin(), rp.errores.end(), '\n'), 1) << rp.errores;
+    }
+}
+
 // The data files are the game's, not the recording's: the first folder that
 // has them serves, and when none has the read-me the replay says so, naming
 // it, not that the recording is wrong.

@@ -26,7 +26,8 @@ void en_bytes(std::array<std::uint8_t, 16>& b, std::size_t desde, std::uint64_t 
 std::string Desacuerdo::texto() const {
     const char* que = clase == Clase::pantalla ? "la pantalla difiere de la grabación"
                       : clase == Clase::sonido ? "el sonido difiere del de la grabación"
-                                               : "la partida sigue otro camino que la grabación";
+                      : clase == Clase::curso  ? "la partida sigue otro camino que la grabación"
+                                               : "la partida acaba y la grabación sigue";
     char linea[128];
     std::snprintf(linea, sizeof linea, "en el tiempo de máquina %lld.%06lld s %s",
                   static_cast<long long>(t_us / 1'000'000),
@@ -179,6 +180,15 @@ void Cinta::suma(std::int64_t t_ns, std::uint32_t pantalla) {
 bool Cinta::acabada(std::int64_t t_ns) const {
     if (!reproduce_ || siguiente() != nullptr) return false;
     return !g_.estado || fin_en_espera_ || t_ns / 1000 >= g_.fin_us;
+}
+
+void Cinta::acaba(std::int64_t t_ns) {
+    if (!reproduce_) return;
+    const std::int64_t t_us = t_ns / 1000;
+    // (A run closed while it slept ends, in its recording, at the sleep; its
+    // replay sleeps on, and may end by itself later: no difference.)
+    if (siguiente() != nullptr || (g_.estado && g_.fin_us > t_us))
+        discrepa(t_us, Desacuerdo::Clase::sigue);
 }
 
 void Cinta::vaciar() {

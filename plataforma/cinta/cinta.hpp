@@ -33,6 +33,7 @@ struct Desacuerdo {
         pantalla,  // the screen differs
         sonido,    // the speaker did something else
         curso,     // the run took another path (input or a checksum not where recorded)
+        sigue,     // the program ended, and its recording goes on
     };
     std::int64_t t_us;
     Clase clase;
@@ -89,6 +90,10 @@ class Cinta final : public Cabezal {
     // The status a replay ends with at `t_ns`: estado_desacuerdo once it has
     // parted from its recording, estado_final() once it is over.
     std::optional<int> fin(std::int64_t t_ns) const override;
+    // Replaying: the program ended by itself at `t_ns`. Every record of a run
+    // was taken before its program ended, and its end is where it ended: a
+    // record not yet played, or an end stamped later, is no run's.
+    void acaba(std::int64_t t_ns) override;
 
     // Recording: writes what is held; the end.
     void vaciar();

@@ -42,6 +42,7 @@ class Tanteo final : public Cabezal {
     bool suma_toca(std::int64_t t_ns) const override { return cinta_.suma_toca(t_ns); }
     void suma(std::int64_t t_ns, std::uint32_t pantalla) override { cinta_.suma(t_ns, pantalla); }
     std::optional<int> fin(std::int64_t t_ns) const override { return cinta_.fin(t_ns); }
+    void acaba(std::int64_t t_ns) override { cinta_.acaba(t_ns); }
 
   private:
     // The score the screen shows now, if it shows one.

@@ -10,6 +10,7 @@
 //   altavoz   a change of the speaker's tone (Temporizador)
 //   suma      a checksum of the screen, once a second of machine time
 //   fin       a replay that has parted from its recording or reached its end
+//   acaba     the program ended by itself
 #pragma once
 
 #include <cstdint>
@@ -72,6 +73,9 @@ class Cabezal {
     // At a sync point at `t_ns`: the exit status the run ends with here (a
     // replay that parted from its recording, or reached its end), if any.
     virtual std::optional<int> fin(std::int64_t t_ns) const = 0;
+    // The program ended by itself (not from outside) at `t_ns`: a replay's
+    // recording must end there too.
+    virtual void acaba(std::int64_t t_ns) = 0;
 };
 
 }  // namespace plataforma

@@ -71,7 +71,7 @@ void Maquina::esperar_tecla() {
 void Maquina::revisar_cinta() {
     const std::int64_t t = reloj.desde_inicio_ns();
     if (!cinta->en_espera() && cinta->suma_toca(t)) cinta->suma(t, suma_pantalla());
-    if (const auto estado = cinta->fin(t)) salir(*estado);
+    if (const auto estado = cinta->fin(t)) cortar(*estado);
 }
 
 std::uint32_t Maquina::suma_pantalla() const {
@@ -97,12 +97,12 @@ void Maquina::dormir_hasta(std::int64_t hasta_us) {
     if (sale_ns != Cadencia::nunca && (sale_ns + 999) / 1000 < hasta_us) {
         if (anfitrion.ahora_us() * 1000 < sale_ns) {
             anfitrion.dormir_hasta(eventos, (sale_ns + 999) / 1000);
-            if (eventos.cierre_pedido()) salir(0);
+            if (eventos.cierre_pedido()) cortar(0);
         }
         presentar_si_toca();
     }
     anfitrion.dormir_hasta(eventos, hasta_us);
-    if (eventos.cierre_pedido()) salir(0);
+    if (eventos.cierre_pedido()) cortar(0);
     presentar_si_toca();
 }
 
@@ -130,7 +130,7 @@ void Maquina::tomar_eventos() {
                 actuar(evento_de(tomados_.back()));
             } else if (e.tipo == Evento::Tipo::tecla &&
                        e.exploracion == tecla_especial(Especial::escape).exploracion) {
-                salir(0);
+                cortar(0);
             }
         }
         if (!cinta->reproduce()) {
@@ -160,7 +160,7 @@ void Maquina::tomar_eventos() {
         while (!eventos.vacia()) actuar(absoluto(eventos.sacar()));
         for (int i = 0; i < capturas; ++i) capturar_pantalla(true);
     }
-    if (eventos.cierre_pedido()) salir(0);
+    if (eventos.cierre_pedido()) cortar(0);
 }
 
 // Several moves of the pointer taken at once: the driver keeps the last
@@ -339,11 +339,16 @@ MaquinaActual::~MaquinaActual() {
 
 int ejecutar(Maquina& m, int (*programa)()) {
     MaquinaActual en(m);
+    int estado;
     try {
-        return programa();
+        estado = programa();
     } catch (const FinPrograma& fin) {
-        return fin.estado;
+        if (fin.desde_fuera) return fin.estado;
+        estado = fin.estado;
     }
+    // The program ended by itself: a replay's recording ends here too.
+    if (m.cinta) m.cinta->acaba(m.reloj.desde_inicio_ns());
+    return estado;
 }
 
 }  // namespace plataforma

@@ -30,6 +30,9 @@ namespace plataforma {
 // which closes the window and returns the status.
 struct FinPrograma {
     int estado;
+    // The run was ended from outside (a close request, a replay's Escape or
+    // its tape's end), not by the program.
+    bool desde_fuera = false;
 };
 
 struct Opciones {
@@ -132,7 +135,10 @@ class Maquina {
     // The machine's work waits for the host's clock: sleep until `hasta_us`.
     void dormir_hasta(std::int64_t hasta_us);
 
+    // The program ends (the standard exit).
     [[noreturn]] void salir(int estado) { throw FinPrograma{estado}; }
+    // The run is ended from outside the program.
+    [[noreturn]] void cortar(int estado) { throw FinPrograma{estado, true}; }
 
     // The checksum of the screen as it is now (contents and colours).
     std::uint32_t suma_pantalla() const;

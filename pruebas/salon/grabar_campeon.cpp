@@ -7,7 +7,8 @@
 //       before any match, as a window closed there records it
 //   grabar_campeon mover IN OUT      the first button press 40 ms later
 //   grabar_campeon tabla IN OUT      the recorded table with its best score raised
-// The last two write a well-formed recording whose checksums no longer hold.
+//   grabar_campeon anadir IN OUT     a key pressed a minute after the run's end
+// The last three write a well-formed recording that no longer holds.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -108,8 +109,10 @@ int cerrada(const fs::path& carpeta, const fs::path& salida) {
     return escribir(salida, bytes) ? 0 : 1;
 }
 
+enum class Cambio { mover, tabla, anadir };
+
 // Writes `gr` again, with its records and header as changed.
-int reescribir(const fs::path& entrada, const fs::path& salida, bool mover) {
+int reescribir(const fs::path& entrada, const fs::path& salida, Cambio cambio) {
     std::string error;
     auto gr = g::leer(entrada, error);
     if (!gr || !gr->estado) {
@@ -118,7 +121,12 @@ int reescribir(const fs::path& entrada, const fs::path& salida, bool mover) {
     }
     auto registros = gr->registros();
     g::Cabecera c = gr->cabecera;
-    if (mover) {
+    std::int64_t fin_us = gr->fin_us;
+    if (cambio == Cambio::anadir) {
+        fin_us += 60'000'000;
+        registros.push_back(
+            {.tipo = g::Tipo::tecla, .t_us = fin_us, .exploracion = 0x1C, .caracter = U'\r'});
+    } else if (cambio == Cambio::mover) {
         bool movido = false;
         for (auto& r : registros)
             if (!movido && r.tipo == g::Tipo::boton_abajo) r.t_us += 40'000, movido = true;
@@ -138,7 +146,7 @@ int reescribir(const fs::path& entrada, const fs::path& salida, bool mover) {
         return true;
     });
     for (const auto& r : registros) e.poner(r);
-    e.terminar(*gr->estado, gr->fin_us);
+    e.terminar(*gr->estado, fin_us);
     return escribir(salida, bytes) ? 0 : 1;
 }
 
@@ -148,10 +156,13 @@ int main(int argc, char** argv) {
     const std::string modo = argc > 1 ? argv[1] : "";
     if (modo == "grabar" && argc == 5) return grabar(argv[2], argv[3], argv[4]);
     if (modo == "cerrada" && argc == 4) return cerrada(argv[2], argv[3]);
-    if ((modo == "mover" || modo == "tabla") && argc == 4)
-        return reescribir(argv[2], argv[3], modo == "mover");
+    if ((modo == "mover" || modo == "tabla" || modo == "anadir") && argc == 4)
+        return reescribir(argv[2], argv[3],
+                          modo == "mover"   ? Cambio::mover
+                          : modo == "tabla" ? Cambio::tabla
+                                            : Cambio::anadir);
     std::fprintf(stderr,
                  "usage: grabar_campeon grabar FOLDER NAME FILE | cerrada FOLDER FILE | "
-                 "mover|tabla IN OUT\n");
+                 "mover|tabla|anadir IN OUT\n");
     return 2;
 }

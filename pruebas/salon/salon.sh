@@ -92,17 +92,21 @@ printf '\x5a' | dd of="$T/byte.qgr" bs=1 seek=$((tam / 2)) conv=notrunc status=n
 head -c $((tam / 2)) "$T/a.qgr" >"$T/cortada.qgr"
 "$grabar" mover "$T/a.qgr" "$T/movida.qgr" || fallo "cannot move an input"
 "$grabar" tabla "$T/b.qgr" "$T/tabla.qgr" || fallo "cannot alter the table"
+"$grabar" anadir "$T/a.qgr" "$T/anadida.qgr" || fallo "cannot add an input"
 head -c 4096 /dev/urandom >"$T/ruido.qgr"
 # A whole recording, but of a run closed at the sound question: no score.
 mkdir "$T/vacia" && cp "$obra/juego/leeme.doc" "$obra"/juego/*.fon "$T/vacia/"
 "$grabar" cerrada "$T/vacia" "$T/sin_partida.qgr" || fallo "cannot record a run closed at once"
 "$obra/juego/quimpo" --reproducir "$T/sin_partida.qgr" --sin-ventana >/dev/null ||
     fallo "the run closed at once does not replay"
-for caso in byte cortada movida tabla ruido sin_partida; do
+for caso in byte cortada movida tabla anadida ruido sin_partida; do
     enviar "$T/$caso.qgr"
     motivo=$(echo "$cuerpo" | sed -n 's/.*"motivo":"\(.*\)"}$/\1/p')
     [ "$codigo" = 422 ] && [ -n "$motivo" ] || fallo "$caso: $codigo $cuerpo"
     echo "  $caso: $codigo $motivo"
+    # The game's own exit is where its recording ends: what comes after is added.
+    [ "$caso" != anadida ] || echo "$motivo" | grep -q "la partida acaba y la grabación sigue$" ||
+        fallo "input added after the end: $motivo"
 done
 rc=0
 "$obra/juego/quimpo" --enviar "$url" "$T/movida.qgr" >/dev/null 2>"$T/errores" || rc=$?
