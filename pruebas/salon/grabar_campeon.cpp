@@ -8,7 +8,8 @@
 //   grabar_campeon mover IN OUT      the first button press 40 ms later
 //   grabar_campeon tabla IN OUT      the recorded table with its best score raised
 //   grabar_campeon anadir IN OUT     a key pressed a minute after the run's end
-// The last three write a well-formed recording that no longer holds.
+//   grabar_campeon suma IN OUT       one screen checksum of the run changed
+// The last four write a well-formed recording that no longer holds.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -109,7 +110,7 @@ int cerrada(const fs::path& carpeta, const fs::path& salida) {
     return escribir(salida, bytes) ? 0 : 1;
 }
 
-enum class Cambio { mover, tabla, anadir };
+enum class Cambio { mover, tabla, anadir, suma };
 
 // Writes `gr` again, with its records and header as changed.
 int reescribir(const fs::path& entrada, const fs::path& salida, Cambio cambio) {
@@ -126,6 +127,13 @@ int reescribir(const fs::path& entrada, const fs::path& salida, Cambio cambio) {
         fin_us += 60'000'000;
         registros.push_back(
             {.tipo = g::Tipo::tecla, .t_us = fin_us, .exploracion = 0x1C, .caracter = U'\r'});
+    } else if (cambio == Cambio::suma) {
+        // The screen's checksum at the middle check of the run, one bit off.
+        std::vector<g::Registro*> sumas;
+        for (auto& r : registros)
+            if (r.tipo == g::Tipo::suma) sumas.push_back(&r);
+        if (sumas.empty()) return 1;
+        sumas[sumas.size() / 2]->pantalla ^= 1;
     } else if (cambio == Cambio::mover) {
         bool movido = false;
         for (auto& r : registros)
@@ -156,13 +164,14 @@ int main(int argc, char** argv) {
     const std::string modo = argc > 1 ? argv[1] : "";
     if (modo == "grabar" && argc == 5) return grabar(argv[2], argv[3], argv[4]);
     if (modo == "cerrada" && argc == 4) return cerrada(argv[2], argv[3]);
-    if ((modo == "mover" || modo == "tabla" || modo == "anadir") && argc == 4)
-        return reescribir(argv[2], argv[3],
-                          modo == "mover"   ? Cambio::mover
-                          : modo == "tabla" ? Cambio::tabla
-                                            : Cambio::anadir);
+    const Cambio cambio = modo == "mover"    ? Cambio::mover
+                          : modo == "tabla"  ? Cambio::tabla
+                          : modo == "anadir" ? Cambio::anadir
+                                             : Cambio::suma;
+    if ((modo == "mover" || modo == "tabla" || modo == "anadir" || modo == "suma") && argc == 4)
+        return reescribir(argv[2], argv[3], cambio);
     std::fprintf(stderr,
                  "usage: grabar_campeon grabar FOLDER NAME FILE | cerrada FOLDER FILE | "
-                 "mover|tabla|anadir IN OUT\n");
+                 "mover|tabla|anadir|suma IN OUT\n");
     return 2;
 }

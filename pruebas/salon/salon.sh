@@ -93,13 +93,14 @@ head -c $((tam / 2)) "$T/a.qgr" >"$T/cortada.qgr"
 "$grabar" mover "$T/a.qgr" "$T/movida.qgr" || fallo "cannot move an input"
 "$grabar" tabla "$T/b.qgr" "$T/tabla.qgr" || fallo "cannot alter the table"
 "$grabar" anadir "$T/a.qgr" "$T/anadida.qgr" || fallo "cannot add an input"
+"$grabar" suma "$T/a.qgr" "$T/suma.qgr" || fallo "cannot change a checksum"
 head -c 4096 /dev/urandom >"$T/ruido.qgr"
 # A whole recording, but of a run closed at the sound question: no score.
 mkdir "$T/vacia" && cp "$obra/juego/leeme.doc" "$obra"/juego/*.fon "$T/vacia/"
 "$grabar" cerrada "$T/vacia" "$T/sin_partida.qgr" || fallo "cannot record a run closed at once"
 "$obra/juego/quimpo" --reproducir "$T/sin_partida.qgr" --sin-ventana >/dev/null ||
     fallo "the run closed at once does not replay"
-for caso in byte cortada movida tabla anadida ruido sin_partida; do
+for caso in byte cortada movida tabla anadida suma ruido sin_partida; do
     enviar "$T/$caso.qgr"
     motivo=$(echo "$cuerpo" | sed -n 's/.*"motivo":"\(.*\)"}$/\1/p')
     [ "$codigo" = 422 ] && [ -n "$motivo" ] || fallo "$caso: $codigo $cuerpo"
