@@ -37,17 +37,26 @@ for i in 100 450 250 580 30; do
             sleep 0.3
             captura
         fi
-        antes=" $(marcas)" tiros=$(tiradas) aviso=
+        antes=" $(marcas)" tiros=$(tiradas) otra=
         xdotool mousemove --window "$VENTANA" $((2 * i + 1)) 700 click 1
         sleep 0.8  # a missile's flight: 87 passes at 120 a second
+        # A notice gets its key at once. With no shot counted, the click fell
+        # into its wait, and is made again now: waiting on for a mark would
+        # let the next face come down meanwhile (on a loaded machine, all the
+        # lives go). With a shot counted, its missile flies on.
         nueva() {
-            es_aviso && aviso=1 && tecla space
+            if es_aviso; then
+                tecla space
+                [ "$(tiradas)" = "$tiros" ] && otra=1 && return 0
+                return 1
+            fi
             [ " $(marcas)" != "$antes" ]
         }
-        hasta 10 0.3 nueva && break
-        [ -n "$aviso" ] && [ "$(tiradas)" = "$tiros" ] ||
+        hasta 10 0.3 nueva ||
             fallo "jump and click at column $i: no new mark on the frame (marks: $(marcas)), shots $tiros then $(tiradas)"
+        [ -z "$otra" ] && break
         paso "the click at column $i fell into a notice's wait: again"
+        sleep 0.3
         xdotool mousemove --window "$VENTANA" $((2 * ((i + 300) % 600) + 1)) 700
         sleep 0.2
     done
