@@ -134,6 +134,17 @@ paso "hit: points $(puntos), shots $(tiradas) ($tiros fired)"
 # back from the window's picture, itself the screen scaled), at the
 # default size, in a wide window (bars left and right) and a tall one (bars
 # above and below).
+#
+# The face goes on down while the test looks, and on a busy machine a look
+# (a picture of the window read by a script) takes long enough for the
+# match's last lives to go during the checks. So the game is held (F10)
+# while the test looks and resizes: it runs only for short spells, in which
+# the mouse moves and the game makes a few passes; the look is at the held
+# window, which shows the last frame, the cannon put. Held, the machine takes
+# no input, so the mouse moves only while it runs.
+soltar() { tecla F10; }
+retener() { tecla F10; }
+retener
 for tamano in 1280x960 1000x500 700x800; do
     w=${tamano%x*} h=${tamano#*x}
     xdotool windowsize "$VENTANA" "$w" "$h"
@@ -143,23 +154,25 @@ for tamano in 1280x960 1000x500 700x800; do
         [ "$i" -le 615 ] || continue  # further right the cannon is not drawn
         # Read from the window's picture: an F12 screenshot is taken in the
         # middle of a pass, after the bottom strip is cleared and before the
-        # cannon is put back, and shows no cannon. A screenshot after the
-        # look tells whether a life went meanwhile: then the cannon waits with
-        # the game (and at a right side end the face's erase may have taken
-        # it away), so a key and another look.
-        for _ in 1 2 3; do
+        # cannon is put back, and shows no cannon. When the cannon is not
+        # where the mouse is yet, a screenshot tells whether a life went in
+        # the spell: then the cannon waits with the game (and at a right side
+        # end the face's erase may have taken it away), so a key, and the
+        # game goes on. On a busy machine a spell may pass without a frame.
+        for _ in $(seq 40); do
+            soltar
             xdotool mousemove --window "$VENTANA" "$vx" $((h / 2))
-            # (On a busy machine the move may take a few frames to show.)
-            for _ in $(seq 20); do
-                sleep 0.1
-                visto=$(pantalla canon_en_ventana "$VENTANA")
-                [ "$visto" = "$i" ] && break
-            done
+            sleep 0.05
+            retener
+            visto=$(pantalla canon_en_ventana "$VENTANA")
+            [ "$visto" = "$i" ] && break
             captura
-            es_aviso || break
+            ! es_veredicto || fallo "the lives ran out during the checks"
+            es_aviso || continue
             vidas=$((vidas + 1))
+            soltar
             tecla space
-            sleep 0.2
+            retener
         done
         [ "$visto" = "$i" ] || import -window "$VENTANA" "$CONSTRUCCION/partida_entera-ventana.obtenido.png"
         [ "$visto" = "$i" ] || fallo "window $tamano, mouse at x $vx: cannon at '${visto}', not $i"
@@ -167,6 +180,8 @@ for tamano in 1280x960 1000x500 700x800; do
     done
 done
 xdotool windowsize "$VENTANA" 1280 960
+sleep 0.3
+soltar
 aparcar
 sleep 0.3
 paso "the cannon followed the mouse at three window sizes"

@@ -4,9 +4,11 @@
 # the game's log of what its synthesizer got (QUIMPO_REGISTRO_SONIDO). The
 # device got exactly the synthesizer's stream of the speaker changes, pauses
 # and resumptions of the log, sample for sample; each pause is one silence in
-# it, as long as the pause to a sample, at least one inside a note; the notes
-# are the melody's as sonido.sh checks them, a note cut by a pause lasting its
-# 150 ms of machine time, the pause left out (registro_sonido.py).
+# it, as long as the pause to a sample, at least one inside a note, and the
+# stream has no other silence than the gaps between notes that the log's times
+# hold (a busy host); the notes are the melody's as sonido.sh checks them, a
+# note cut by a pause lasting its 150 ms of machine time, the pause left out
+# (registro_sonido.py).
 set -euo pipefail
 export SDL_AUDIODRIVER=disk
 source "$(dirname "$0")/comun.bash"

@@ -14,10 +14,15 @@ credit melody, each note at the pitch of its letter's divisor and straight
 after the one before. The machine holds a note by reading its clock until
 150 ms have gone by: the median note lasts 150 ms +- 0.5 ms and none less
 than 148 ms; a busy host may wake the game late at a note's end, which
-stretches that one note by the delay, up to 175 ms. Inside the sound the
-recording has no sample of silence (melodia), or exactly one silence for each
-of three pauses of about a second, as long as the pause to a sample, at least
-one of them inside a note (pausas).
+stretches that one note by the delay, up to 175 ms. Between two notes the
+game draws a character, well under a millisecond: the median note starts
+straight after the one before; a busy host may run that drawing late, and the
+machine, whose time follows the host's, then starts that one note a tick or
+more after the last ended, up to 25 ms. Inside the sound the recording has
+exactly the silences of the log and no other sample of silence: those gaps
+between notes, and (pausas) one for each of three pauses of about a second,
+each inside the sound, at least one of them inside a note; each silence as
+long as the log says to a sample.
 """
 import array
 import statistics
@@ -99,16 +104,52 @@ def notas(registro):
     return res
 
 
+def silencios_del_registro(registro, tonos):
+    """The runs of silence inside the sound that the log makes, as their
+    lengths in samples: the gaps between notes and the pauses, a pause in a
+    gap adding to it. A pause moves everything after it by its length; a note
+    that starts at a pause's machine time sounds after it, one that ends there
+    ends before it."""
+    pausas = [(t, largo) for tipo, *v in registro if tipo == "r" for t, largo in [v]]
+
+    def hasta(t, tambien_en_t):
+        return t + sum(largo for tp, largo in pausas if tp < t or (tambien_en_t and tp == t))
+
+    sonando = []  # (start, end) on the stream's clock, in us
+    for inicio, largo, _ in tonos:
+        fin = inicio + largo
+        desde = hasta(inicio, True)
+        for tp, _ in sorted(pausas):
+            if inicio < tp < fin:
+                sonando.append((desde, hasta(tp, False)))
+                desde = hasta(tp, True)
+        sonando.append((desde, hasta(fin, False)))
+    sonando.sort()
+    res = []
+    for (_, fin), (inicio, _) in zip(sonando, sonando[1:]):
+        n = round((inicio - fin) * TASA / 1e6)
+        if n > 0:
+            res.append(n)
+    return res
+
+
+def comprobar_silencios(huecos, esperados, mal):
+    """The recording's silences are the log's, each to a sample."""
+    print("silences inside the sound (samples):", huecos, "; the log's:", esperados)
+    if len(huecos) != len(esperados) or any(abs(h - e) > 1 for h, e in zip(huecos, esperados)):
+        mal.append(f"the silences inside the sound, {huecos} samples, are not the log's {esperados}")
+
+
 def comprobar_melodia(tonos, mal):
-    """The tones are the melody's notes, each at its pitch and straight after
-    the one before (under a ms), 148 to 175 ms long, the median within 0.5 ms
-    of 150."""
+    """The tones are the melody's notes, each at its pitch, 148 to 175 ms
+    long, the median within 0.5 ms of 150, each starting no more than 25 ms
+    after the one before, the median straight after it (under a ms)."""
     if len(tonos) != len(MELODIA):
         mal.append(f"{len(tonos)} tones, not the melody's {len(MELODIA)}")
     for i, ((inicio, largo, hz), nota) in enumerate(zip(tonos, MELODIA)):
         esperado = 1193180 / (1193180 // HZ_DE[nota])
         antes = inicio - (tonos[i - 1][0] + tonos[i - 1][1]) if i else 0
-        ok = abs(hz - esperado) < 1e-6 and 148_000 <= largo <= 175_000 and 0 <= antes < 1000
+        ok = abs(hz - esperado) < 1e-6 and 148_000 <= largo <= 175_000 and 0 <= antes <= 25_000
         print(f"{i:2} {nota} start {inicio / 1000:9.3f} ms  {largo / 1000:7.3f} ms  {hz:9.4f} Hz"
               f" (want {esperado:.4f})" + ("" if antes == 0 else f", {antes} us after the note before")
               + ("" if ok else "  <-- wrong"))
@@ -117,6 +158,9 @@ def comprobar_melodia(tonos, mal):
     largos = [largo for _, largo, _ in tonos]
     if largos and abs(statistics.median(largos) - 150_000) > 500:
         mal.append(f"the median note lasts {statistics.median(largos) / 1000:.3f} ms")
+    antes = [b[0] - (a[0] + a[1]) for a, b in zip(tonos, tonos[1:])]
+    if antes and statistics.median(antes) >= 1000:
+        mal.append(f"the median note starts {statistics.median(antes) / 1000:.3f} ms after the one before")
 
 
 def main():
@@ -127,17 +171,17 @@ def main():
     comprobar_flujo(grabado, rehecho, mal)
     tonos = notas(registro)
     comprobar_melodia(tonos, mal)
-    huecos = silencios(grabado)
+    pausas = [tuple(v) for tipo, *v in registro if tipo == "r"]
+    comprobar_silencios(silencios(grabado), silencios_del_registro(registro, tonos), mal)
     if caso == "melodia":
-        if huecos:
-            mal.append(f"silences inside the sound: {huecos} samples")
+        if pausas:
+            mal.append(f"pauses in the log: {pausas}")
     else:
-        pausas = [tuple(v) for tipo, *v in registro if tipo == "r"]
-        print("pauses (machine time us, length us):", pausas, "; silences inside the sound (samples):", huecos)
+        print("pauses (machine time us, length us):", pausas)
         if len(pausas) != 3 or any(not 900_000 <= largo <= 1_300_000 for _, largo in pausas):
             mal.append(f"the pauses: {pausas}, not three of about a second")
-        elif len(huecos) != 3 or any(abs(h - largo * TASA / 1e6) > 1 for h, (_, largo) in zip(huecos, pausas)):
-            mal.append(f"the silences inside the sound, {huecos} samples, are not the pauses")
+        if tonos and not all(tonos[0][0] < t < tonos[-1][0] + tonos[-1][1] for t, _ in pausas):
+            mal.append("a pause fell outside the sound")
         if not any(inicio < t < inicio + largo for t, _ in pausas for inicio, largo, _ in tonos):
             mal.append("no pause fell inside a note")
     if mal:

@@ -6,12 +6,14 @@
 # came, sample for sample; those changes are the melody's 30 notes, each at
 # 1193180 / divisor of its letter, straight after each other (the game draws
 # one character of the credit between two notes, which takes well under a
-# millisecond), and the stream has no sample of silence between them. A note
-# is held by reading the clock until 150 ms have gone by: the median note
-# lasts 150 ms +- 0.5 ms, and none less than 148 ms; a busy host may wake the
-# game late at a note's end, which stretches that one note by the delay, up
-# to 175 ms (registro_sonido.py). F12 pressed at the sound question does not
-# disturb the answer.
+# millisecond), and the stream has no sample of silence between them that the
+# machine's times do not hold. A note is held by reading the clock until
+# 150 ms have gone by: the median note lasts 150 ms +- 0.5 ms, and none less
+# than 148 ms; a busy host may wake the game late at a note's end, which
+# stretches that one note by the delay, up to 175 ms, or run the drawing
+# between two notes late, which starts the next a tick or more later, up to
+# 25 ms, a silence as long in the stream (registro_sonido.py). F12 pressed at
+# the sound question does not disturb the answer.
 set -euo pipefail
 export SDL_AUDIODRIVER=disk
 source "$(dirname "$0")/comun.bash"
