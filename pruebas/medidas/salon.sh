@@ -11,15 +11,11 @@ obra=$(cd "${1:-build}" && pwd)
 n=${2:-60}
 nucleos=$(nproc)
 salon=$obra/juego/quimpo-salon
-pg=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
 T=$(mktemp -d)
-chmod 755 "$T"
-como=()
-[ "$(id -u)" = 0 ] && como=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 source "$(dirname "$0")/../salon/comun.bash"
 terminar() {
     parar_servidores
-    "${como[@]}" "$pg/pg_ctl" -D "$T/pg" -m immediate stop >/dev/null 2>&1 || true
+    parar_postgres
     rm -rf "$T"
 }
 trap terminar EXIT
@@ -34,12 +30,7 @@ tiempos=$(for i in $(seq "$n"); do
 done | sort -n)
 mediana=$(echo "$tiempos" | sed -n "$(((n + 1) / 2))p")
 
-mkdir "$T/pg" "$T/enchufe"
-[ ${#como[@]} -eq 0 ] || chown 65534:65534 "$T/pg" "$T/enchufe"
-"${como[@]}" "$pg/initdb" -D "$T/pg" -A trust -U salon >/dev/null
-"${como[@]}" "$pg/pg_ctl" -D "$T/pg" -w -l "$T/enchufe/registro" \
-    -o "-c listen_addresses= -c unix_socket_directories=$T/enchufe -c max_connections=200" start >/dev/null
-postgres="postgresql:///postgres?host=$T/enchufe&user=salon"
+arrancar_postgres -c max_connections=200
 
 # Starts $2 servers on base $1; sets the list $urls.
 arrancar_varios() {

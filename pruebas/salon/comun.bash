@@ -1,7 +1,34 @@
 # Shared by the hall of fame's test and measurement scripts (sourced): the
-# server started on a free port and stopped. The script sets $salon (the
-# server's program) and $T (its temporary folder) before it starts one.
+# server started on a free port and stopped, and a private PostgreSQL
+# cluster. The script sets $salon (the server's program) and $T (its
+# temporary folder) before it starts either.
 servidores=()
+
+# PostgreSQL's programs ($pg, empty when no server is installed), run as
+# nobody when the script runs as root: the server refuses to run as root.
+pg=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
+como=()
+[ "$(id -u)" = 0 ] && como=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+
+# Makes and starts a cluster in $T/pg, with the given server options, reached
+# only on a Unix socket in $T/enchufe; sets $postgres, its connection string.
+arrancar_postgres() {
+    chmod 755 "$T"
+    mkdir "$T/pg" "$T/enchufe"
+    [ ${#como[@]} -eq 0 ] || chown 65534:65534 "$T/pg" "$T/enchufe"
+    "${como[@]}" "$pg/initdb" -D "$T/pg" -A trust -U salon >"$T/initdb.log" 2>&1 ||
+        { cat "$T/initdb.log"; exit 1; }
+    "${como[@]}" "$pg/pg_ctl" -D "$T/pg" -w -l "$T/enchufe/registro" \
+        -o "-c listen_addresses= -c unix_socket_directories=$T/enchufe $*" start >/dev/null ||
+        { cat "$T/enchufe/registro"; exit 1; }
+    postgres="postgresql:///postgres?host=$T/enchufe&user=salon"
+}
+
+# Stops the cluster, if one was made (MODE: pg_ctl's, immediate by default).
+parar_postgres() {
+    [ -n "$pg" ] && [ -d "$T/pg" ] || return 0
+    "${como[@]}" "$pg/pg_ctl" -D "$T/pg" -m "${1:-immediate}" stop >/dev/null 2>&1 || true
+}
 
 # Starts the server with the given options (and the caller's environment) on
 # a free port, what it prints in a file of $T; once it says where it is, sets

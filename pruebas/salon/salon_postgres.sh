@@ -9,37 +9,25 @@ set -uo pipefail
 obra=$(cd "$2" && pwd)
 salon=$obra/juego/quimpo-salon
 grabar=$obra/pruebas/grabar_campeon
-pg=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
-[ -n "$pg" ] && [ -x "$pg/initdb" ] || { echo "no PostgreSQL server here: skipped"; exit 77; }
-for p in "$salon" "$grabar"; do [ -x "$p" ] || { echo "not built: $p"; exit 1; }; done
-
 T=$(mktemp -d)
-chmod 755 "$T"
-como=()
-[ "$(id -u)" = 0 ] && como=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 source "$(dirname "$0")/comun.bash"
 terminar() {
     parar_servidores
-    "${como[@]}" "$pg/pg_ctl" -D "$T/pg" -m immediate stop >/dev/null 2>&1
+    parar_postgres
     rm -rf "$T"
 }
 trap terminar EXIT
+[ -n "$pg" ] && [ -x "$pg/initdb" ] || { echo "no PostgreSQL server here: skipped"; exit 77; }
+for p in "$salon" "$grabar"; do [ -x "$p" ] || { echo "not built: $p"; exit 1; }; done
 fallos=0
 fallo() { echo "FAIL: $*"; fallos=$((fallos + 1)); }
 paso() { echo "ok: $*"; }
 
-mkdir "$T/pg" "$T/enchufe"
-[ ${#como[@]} -eq 0 ] || chown 65534:65534 "$T/pg" "$T/enchufe"
-"${como[@]}" "$pg/initdb" -D "$T/pg" -A trust -U salon >"$T/initdb.log" 2>&1 ||
-    { cat "$T/initdb.log"; exit 1; }
-"${como[@]}" "$pg/pg_ctl" -D "$T/pg" -w -l "$T/enchufe/registro" \
-    -o "-c listen_addresses= -c unix_socket_directories=$T/enchufe" start >/dev/null ||
-    { cat "$T/enchufe/registro"; exit 1; }
-base="postgresql:///postgres?host=$T/enchufe&user=salon"
+arrancar_postgres
 
 # A server on the cluster; it says that its base is PostgreSQL.
 arrancar_pg() {
-    QUIMPO_SALON_BASE=$base arrancar "$@"
+    QUIMPO_SALON_BASE=$postgres arrancar "$@"
     [[ $linea == *" (base PostgreSQL)" ]] || { echo "the server's base: $linea"; exit 1; }
 }
 enviar() {
@@ -85,7 +73,7 @@ wait "$p1" "$p2"
 paso "the same recording to both at once: one entry"
 
 # The database down: 503 with a retry time, for reads and for submissions.
-"${como[@]}" "$pg/pg_ctl" -D "$T/pg" -m fast stop >/dev/null
+parar_postgres fast
 codigo=$(curl -s -o /dev/null -D "$T/cabeceras" -w '%{http_code}' "$uno/tabla.json")
 [ "$codigo" = 503 ] && grep -qi '^Retry-After:' "$T/cabeceras" || fallo "a read with the database down: $codigo"
 enviar "$T/ana.qgr" "$dos"
