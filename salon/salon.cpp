@@ -334,20 +334,20 @@ int main(int argc, char** argv) {
     // A page on another origin (the browser version on a host of its own)
     // may send recordings: the browser asks first (a binary body is no plain
     // form), and reads the answers, with their retry time, only when told it
-    // may. Nothing here takes credentials.
+    // may. Everything here is public and nothing takes credentials, so every
+    // answer (the table, a recording, a refusal, an error) says any origin
+    // may read it.
     svr.Options("/grabaciones", [](const httplib::Request&, httplib::Response& res) {
         res.status = 204;
         res.set_header("Access-Control-Allow-Methods", "POST, OPTIONS");
         res.set_header("Access-Control-Allow-Headers", "Content-Type, Accept");
         res.set_header("Access-Control-Max-Age", "86400");
     });
-    svr.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-        if (req.path != "/grabaciones") return;
+    svr.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
         res.set_header("Access-Control-Allow-Origin", "*");
         res.set_header("Access-Control-Expose-Headers", "Retry-After");
     });
     svr.Get("/tabla.json", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_header("Access-Control-Allow-Origin", "*");
         json(res, 200, salon::json_tabla(base->tabla(), servidor, web));
     });
     svr.Get("/", [&](const httplib::Request&, httplib::Response& res) {
@@ -357,7 +357,6 @@ int main(int argc, char** argv) {
     svr.Get(R"(/grabaciones/([0-9]{1,18})\.qgr)",
             [&](const httplib::Request& req, httplib::Response& res) {
                 const auto g = base->grabacion(std::stoll(req.matches[1].str()));
-                res.set_header("Access-Control-Allow-Origin", "*");
                 if (!g) {
                     res.status = 404;
                     res.set_content("No hay tal grabación.\n", "text/plain; charset=utf-8");
