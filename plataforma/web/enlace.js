@@ -2,9 +2,8 @@
 // fame's links give it: an http or https address, a relative one taken from
 // the page's) is fetched as the page loads and replayed as a chosen file is
 // (grabaciones.js): checked, then in place of the run on the page, once the
-// program runs and the page is in view. The replay starts by itself; the
-// browser lets it sound only from the player's first key or touch, which the
-// line under the buttons says.
+// program runs and the page is in view. The replay starts by itself, with no
+// key or touch yet (grabaciones.js says how its sound comes).
 'use strict';
 
 (function() {
@@ -16,7 +15,6 @@
   if (direccion === null) return;
 
   const aviso = document.getElementById('aviso-grabacion');
-  const SONIDO = ' El sonido empieza con la primera tecla o el primer toque.';
   function decir(fase, texto) {
     estado.enlace.fase = fase;
     aviso.textContent = texto;
@@ -40,20 +38,6 @@
     // A name that is no text: the link's.
   }
   const cual = nombre ? 'la grabación ' + nombre : DEL_ENLACE;
-
-  // A replay that starts with no gesture yet says how its sound comes, until
-  // the first key or touch.
-  const sinGesto = () => navigator.userActivation && !navigator.userActivation.hasBeenActive;
-  const empieza = Module.grabaciones.empieza;
-  Module.grabaciones.empieza = (reproduccion) => {
-    empieza(reproduccion);
-    if (reproduccion && sinGesto()) aviso.textContent += SONIDO;
-  };
-  const gesto = () => {
-    if (aviso.textContent.endsWith(SONIDO)) aviso.textContent = aviso.textContent.slice(0, -SONIDO.length);
-  };
-  document.addEventListener('keydown', gesto, {once: true});
-  document.addEventListener('pointerdown', gesto, {once: true});
 
   const enVista = () => new Promise((listo) => {
     if (!document.hidden) return listo();

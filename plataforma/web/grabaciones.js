@@ -23,6 +23,16 @@
     aviso.textContent = texto;
   }
 
+  // The browser lets a page sound only from the player's first key or touch:
+  // a replay that starts before any (one a link names) says so, until then.
+  const SONIDO = ' El sonido empieza con la primera tecla o el primer toque.';
+  const sinGesto = () => navigator.userActivation && !navigator.userActivation.hasBeenActive;
+  const gesto = () => {
+    if (aviso.textContent.endsWith(SONIDO)) aviso.textContent = aviso.textContent.slice(0, -SONIDO.length);
+  };
+  document.addEventListener('keydown', gesto, {once: true});
+  document.addEventListener('pointerdown', gesto, {once: true});
+
   Module.grabaciones = {
     grabacion: (bytes, nueva) => {
       if (nueva) trozos = [];
@@ -32,7 +42,7 @@
       estado.reproduccion = null;
       estado.partidas = null;
       Module.pagina.empieza();
-      if (reproduccion) decir('Reproduciendo ' + nombre + '…');
+      if (reproduccion) decir('Reproduciendo ' + nombre + '…' + (sinGesto() ? SONIDO : ''));
     },
     partidas: (lista) => {
       estado.partidas = lista;
